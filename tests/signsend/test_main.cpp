@@ -1,0 +1,11 @@
+// The sender's tests need an application object (the window tests a
+// QApplication) for the whole run; the platform is "offscreen".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
