@@ -1,0 +1,384 @@
+// signview against slow and hostile clients, as a real server on loopback:
+// hundreds of connections that send nothing, peers that trickle one byte a
+// second, packets of awkward sizes, random bytes and resets, and more
+// connections than it has file descriptors for. Through all of it a normal
+// client's texts must reach the sign at the next tick, and every
+// connection must end up served and closed.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "LoopbackPeer.h"
+#include "Packet.h"
+#include "SignviewChild.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// signview closes a connection that has sent nothing for this long.
+constexpr milliseconds kIdleTimeout{10000};
+// It takes at most this many bytes of a connection.
+constexpr std::size_t kReceiveSize = 2048;
+// The sign's text is the packet after its start and address bytes.
+constexpr std::size_t kTextSize = 1022;
+
+const std::regex kStampLine(R"(^\d\d\.\d\d\.\d{4}  \d\d:\d\d:\d\d -> Read String \[Hex\]:$)");
+
+// The soft limit of open files raised to the hard limit: the test holds
+// hundreds of sockets. Returns the limit now in force.
+rlim_t RaiseOwnFileLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return limit.rlim_cur;
+}
+
+// A folder of its own for the run's settings file, removed at the end.
+class TempDir {
+public:
+  TempDir() {
+    char name[] = "/tmp/signview-reliability-XXXXXX";
+    if (::mkdtemp(name)) path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+// What /state.json says of the sign.
+struct SignNow {
+  int64_t tick = -1;
+  std::string textHex;  // "54 31 03"
+  int64_t packets = -1;
+};
+
+std::optional<SignNow> ReadSign(uint16_t httpPort) {
+  const auto body = HttpGet(httpPort, "/state.json");
+  if (!body) return std::nullopt;
+  const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(*body)).object();
+  if (state.isEmpty()) return std::nullopt;
+  return SignNow{state["tick"].toInteger(-1), state["text"].toObject()["hex"].toString().toStdString(),
+                 state["packets"].toInteger(-1)};
+}
+
+// The sign's text after packet, as /state.json spells it: the bytes after
+// the start and address bytes, up to the first zero.
+std::string TextHexOf(std::span<const uint8_t> packet) {
+  std::string hex;
+  for (std::size_t i = 2; i < packet.size() && i < 2 + kTextSize && packet[i] != 0; ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, hex.empty() ? "%02X" : " %02X", packet[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+std::vector<uint8_t> TextPacket(const std::string& text) {
+  return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// The log's dump line of what a connection that sent bytes delivers.
+std::string DumpOf(std::span<const uint8_t> bytes) {
+  return HexDump(bytes.first(std::min(bytes.size(), kReceiveSize)));
+}
+
+// Each dump line of the log, checked to follow its time-stamp line.
+std::vector<std::string> DumpLines(const SignviewChild::Lines& lines) {
+  std::vector<std::string> dumps;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (std::regex_match(lines[i - 1], kStampLine)) dumps.push_back(lines[i]);
+  return dumps;
+}
+
+// Every stamp line's dump line is there (a batch may still be on its way).
+bool LogHasDumps(const SignviewChild::Lines& lines, std::size_t count) {
+  return DumpLines(lines).size() >= count;
+}
+
+// A packet on its way to the sign: sent while the sign showed tick sentAt.
+struct TextInFlight {
+  std::string expectedHex;
+  int64_t sentAt = 0;
+};
+
+// A peer that sends one byte a second for as long as its connection takes
+// them.
+struct SlowPeer {
+  LoopbackPeer peer;
+  Clock::time_point nextByte;
+  bool sent = false;    // its first byte is out
+  bool served = false;  // the server has closed the connection since
+};
+
+class HostileClientsTest : public testing::Test {
+protected:
+  void SetUp() override { fileLimit = RaiseOwnFileLimit(); }
+
+  // Waits until the sign has shown its first tick; the state then.
+  std::optional<SignNow> WaitForTheSign(const SignviewChild& sign) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until) {
+      if (auto now = ReadSign(sign.HttpPort()); now && now->tick > 0) return now;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+  // Sends a text and follows the sign until it shows it. The tick that
+  // shows it, or nothing when the sign had gone two ticks past the one it
+  // showed at the send without it.
+  std::optional<int64_t> SendAndFollow(const SignviewChild& sign, const std::string& text) {
+    const auto before = ReadSign(sign.HttpPort());
+    if (!before) return std::nullopt;
+    const auto packet = TextPacket(text);
+    if (!SendPacket(sign.PacketPort(), packet)) return std::nullopt;
+    const std::string expected = TextHexOf(packet);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until) {
+      const auto now = ReadSign(sign.HttpPort());
+      if (now && now->textHex == expected) return now->tick;
+      if (now && now->tick > before->tick + 2) return std::nullopt;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return std::nullopt;
+  }
+
+  rlim_t fileLimit = 0;
+  TempDir dir;
+};
+
+TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnections) {
+  constexpr int kIdle = 500;
+  constexpr int kSlowPeers = 20;
+  constexpr int kTexts = 40;
+  if (fileLimit < 2 * kIdle + 200) GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
+  // Started with a soft limit of 256 open files, far below its 500 idle
+  // connections: signview must raise its own limit to hold them.
+  const rlimit childLimit{256, fileLimit};
+  SignviewChild sign(SIGNVIEW_EXE, dir.File("signview.INI"), {}, childLimit);
+  ASSERT_TRUE(sign.Started()) << sign.Err();
+  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
+
+  const auto start = Clock::now();
+  std::vector<LoopbackPeer> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.emplace_back(sign.PacketPort());
+    ASSERT_TRUE(idle.back().Connected()) << i;
+  }
+  std::vector<std::optional<milliseconds>> idleClosedAfter(kIdle);
+  int idleOpen = kIdle;
+
+  std::vector<SlowPeer> slow;
+  int slowConnections = 0, slowBytes = 0;
+  auto newSlowPeer = [&](Clock::time_point now) {
+    ++slowConnections;
+    return SlowPeer{LoopbackPeer(sign.PacketPort()), now + std::chrono::seconds(1)};
+  };
+  for (int i = 0; i < kSlowPeers; ++i) {
+    slow.push_back(newSlowPeer(Clock::now()));
+    slow.back().nextByte += milliseconds(50 * i);  // spread over the second
+  }
+
+  // One loop drives every peer, so no slow byte arrives between a text and
+  // the tick that should show it (the sign shows the latest packet).
+  std::vector<std::string> lateTexts;
+  std::vector<int64_t> ticksToShow;
+  int textsSent = 0;
+  const uint8_t slowByte[] = {'S'};
+  const auto deadline = start + kIdleTimeout + std::chrono::seconds(30);
+  while ((idleOpen > 0 || textsSent < kTexts) && Clock::now() < deadline) {
+    const auto now = Clock::now();
+    for (int i = 0; i < kIdle; ++i) {
+      if (!idle[i].Open() || !idle[i].ClosedByServer()) continue;
+      idleClosedAfter[i] = std::chrono::duration_cast<milliseconds>(now - start);
+      idle[i].Close();
+      --idleOpen;
+    }
+    // A slow peer that has sent and is not yet closed holds back the next
+    // text: its byte may still be on its way to the sign.
+    bool slowPending = false;
+    for (SlowPeer& s : slow) {
+      if (s.sent && !s.served) s.served = s.peer.ClosedByServer();
+      if (now >= s.nextByte) {
+        // Once the connection refuses bytes, a new slow peer takes its place.
+        if (!s.peer.Send(slowByte)) {
+          s = newSlowPeer(now);
+          continue;
+        }
+        ++slowBytes;
+        s.sent = true;
+        s.nextByte += std::chrono::seconds(1);
+      }
+      slowPending |= s.sent && !s.served;
+    }
+    if (!slowPending && textsSent < kTexts) {
+      const std::string text = "Text " + std::to_string(textsSent++);
+      if (auto shownAt = SendAndFollow(sign, text)) ticksToShow.push_back(*shownAt);
+      else lateTexts.push_back(text);
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+
+  EXPECT_EQ(textsSent, kTexts);
+  EXPECT_TRUE(lateTexts.empty()) << lateTexts.size() << " texts not shown by the second tick, the first "
+                                 << (lateTexts.empty() ? "" : lateTexts.front());
+  EXPECT_EQ(idleOpen, 0) << "idle connections never closed";
+  for (int i = 0; i < kIdle; ++i) {
+    if (idleClosedAfter[i]) EXPECT_GE(*idleClosedAfter[i], kIdleTimeout) << "closed before its time-out";
+  }
+
+  // Every connection was counted, and every one of them logged once it
+  // ended: the idle ones with an empty dump, the slow ones with their one
+  // byte (the server never waited for the second).
+  const int accepted = kIdle + slowConnections + kTexts;
+  std::optional<SignNow> last;
+  const auto counted = [&] {
+    last = ReadSign(sign.HttpPort());
+    return last && last->packets == accepted;
+  };
+  for (int i = 0; i < 500 && !counted(); ++i) std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_TRUE(last && last->packets == accepted) << (last ? last->packets : -1) << " of " << accepted;
+  int slowServed = 0;
+  for (SlowPeer& s : slow) {
+    for (int i = 0; i < 1000 && s.sent && !s.served; ++i) {
+      s.served = s.peer.ClosedByServer();
+      if (!s.served) std::this_thread::sleep_for(milliseconds(10));
+    }
+    slowServed += s.served ? 1 : 0;
+  }
+  slowServed += slowConnections - kSlowPeers;  // replaced ones were all served
+  ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, kIdle + slowServed + kTexts); },
+                              std::chrono::seconds(10)));
+  const auto dumps = DumpLines(sign.OutLines());
+  EXPECT_EQ(std::count(dumps.begin(), dumps.end(), ""), kIdle);
+  EXPECT_EQ(std::count(dumps.begin(), dumps.end(), "53H,"), slowServed);
+  EXPECT_EQ(dumps.size(), static_cast<std::size_t>(kIdle + slowServed + kTexts));
+  EXPECT_GT(slowBytes, slowServed) << "the slow peers never sent a second byte";
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err();
+
+  std::sort(ticksToShow.begin(), ticksToShow.end());
+  std::printf("texts shown: %zu of %d; %d idle connections closed; %d slow connections served\n",
+              ticksToShow.size(), kTexts, kIdle - idleOpen, slowServed);
+}
+
+TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
+  SignviewChild sign(SIGNVIEW_EXE, dir.File("signview.INI"));
+  ASSERT_TRUE(sign.Started()) << sign.Err();
+  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
+
+  // Packets with no zero byte, so every taken byte is dumped.
+  auto packetOfSize = [](std::size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('A' + i % 26);
+    if (size > 2) {
+      bytes[0] = kPacketStart;
+      bytes[1] = kBroadcastAddress;
+      bytes[size - 1] = kPacketEnd;
+    }
+    return bytes;
+  };
+  std::vector<std::vector<uint8_t>> packets;
+  for (std::size_t size : {0, 1, 2047, 2048, 4096}) packets.push_back(packetOfSize(size));
+  std::mt19937 random(20261211);
+  for (int i = 0; i < 20; ++i) {
+    std::vector<uint8_t> bytes(std::uniform_int_distribution<std::size_t>(1, 3000)(random));
+    for (auto& b : bytes) b = static_cast<uint8_t>(random());
+    packets.push_back(std::move(bytes));
+  }
+
+  std::size_t served = 0;
+  for (const auto& packet : packets) {
+    ASSERT_TRUE(SendPacket(sign.PacketPort(), packet));
+    ++served;
+    ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, served); }, std::chrono::seconds(20)));
+    EXPECT_EQ(DumpLines(sign.OutLines()).back(), DumpOf(packet)) << packet.size() << " bytes";
+    // The packet reached the sign: the next tick shows its text (a random
+    // packet's text may be a command, which changes no text).
+    if (served <= 5) {
+      const std::string expected = TextHexOf(std::span(packet).first(std::min(packet.size(), kReceiveSize)));
+      for (int i = 0; i < 1000; ++i) {
+        const auto now = ReadSign(sign.HttpPort());
+        if (now && now->textHex == expected) break;
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+      const auto now = ReadSign(sign.HttpPort());
+      EXPECT_TRUE(now && now->textHex == expected) << packet.size() << " bytes";
+    }
+  }
+
+  // Peers that reset the connection: before sending, and right after.
+  constexpr int kResets = 20;
+  for (int i = 0; i < kResets; ++i) {
+    LoopbackPeer peer(sign.PacketPort());
+    ASSERT_TRUE(peer.Connected());
+    if (i % 2) peer.Send(TextPacket("reset"));
+    peer.Reset();
+  }
+  served += kResets;
+  ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, served); }, std::chrono::seconds(20)));
+  const auto dumps = DumpLines(sign.OutLines());
+  for (std::size_t i = dumps.size() - kResets; i < dumps.size(); ++i)
+    EXPECT_TRUE(dumps[i].empty() || dumps[i] == DumpOf(TextPacket("reset"))) << dumps[i];
+
+  // After all of it the sign still takes a text at the next tick.
+  const auto shownAt = SendAndFollow(sign, "Still here");
+  EXPECT_TRUE(shownAt.has_value());
+  const auto now = ReadSign(sign.HttpPort());
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->packets, static_cast<int64_t>(served + 1));
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err();
+}
+
+TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) {
+  // So few open files that the connections below cannot all be accepted at
+  // once, and no higher hard limit to raise them to.
+  constexpr int kConnections = 150;
+  const rlimit childLimit{64, 64};
+  SignviewChild sign(SIGNVIEW_EXE, dir.File("signview.INI"), {}, childLimit);
+  ASSERT_TRUE(sign.Started()) << sign.Err();
+  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
+
+  std::vector<LoopbackPeer> peers;
+  for (int i = 0; i < kConnections; ++i) {
+    peers.emplace_back(sign.PacketPort());
+    ASSERT_TRUE(peers.back().Connected()) << i;
+  }
+  std::this_thread::sleep_for(milliseconds(300));  // the sign runs out of descriptors
+  peers.clear();  // each ends without a packet
+
+  // Every one of them is served once descriptors are free again, and so is
+  // the text after them.
+  ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, kConnections); },
+                              std::chrono::seconds(30)))
+      << DumpLines(sign.OutLines()).size() << " of " << kConnections << " connections served";
+  const auto text = TextPacket("Accepting again");
+  ASSERT_TRUE(SendPacket(sign.PacketPort(), text));
+  EXPECT_TRUE(sign.WaitForOut(
+      [&](const auto& l) { return LogHasDumps(l, kConnections + 1) && DumpLines(l).back() == DumpOf(text); },
+      std::chrono::seconds(20)));
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err();
+}
+
+}  // namespace
