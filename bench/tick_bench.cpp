@@ -24,7 +24,7 @@ const Geometry kGeometries[] = {{"96", "10", "1"}, {"240", "20", "4"}};
 // Keeps nothing of the picture (the window's copy is the shell's cost) and
 // looks for the font files next to this program, where the build puts them.
 class BenchPlatform : public TestPlatform {
- public:
+public:
   BenchPlatform() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);

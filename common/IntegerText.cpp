@@ -28,7 +28,7 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   // Hexadecimal texts may carry the full 32 bits (as "$FFFFFFFF" for -1).
   const uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   if (value > limit) return std::nullopt;
-  const int64_t signedValue = base == 16 ? static_cast<int64_t>(static_cast<int32_t>(value))
-                                         : static_cast<int64_t>(value);
+  const int64_t signedValue =
+      base == 16 ? static_cast<int64_t>(static_cast<int32_t>(value)) : static_cast<int64_t>(value);
   return static_cast<int32_t>(negative ? -signedValue : signedValue);
 }

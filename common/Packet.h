@@ -21,7 +21,8 @@ inline constexpr uint8_t kBroadcastAddress = 0xFF;
 inline constexpr std::size_t kMaxPayload = 252;
 
 // The packet for payload: start byte, address, payload, end byte.
-std::vector<uint8_t> BuildPacket(std::span<const uint8_t> payload, uint8_t address = kBroadcastAddress);
+std::vector<uint8_t> BuildPacket(std::span<const uint8_t> payload,
+                                 uint8_t address = kBroadcastAddress);
 
 // The log's dump of a received packet: each byte before the first zero byte
 // as two upper-case hexadecimal digits, "H" and ",": "02H,FFH,41H,".

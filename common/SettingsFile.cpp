@@ -182,7 +182,8 @@ int32_t SettingsFile::GetInteger(const std::string& section, const std::string& 
   return ParseInteger(value).value_or(fallback);
 }
 
-bool SettingsFile::GetBool(const std::string& section, const std::string& key, bool fallback) const {
+bool SettingsFile::GetBool(const std::string& section, const std::string& key,
+                           bool fallback) const {
   return GetInteger(section, key, fallback ? 1 : 0) != 0;
 }
 

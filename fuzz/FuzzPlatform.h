@@ -1,10 +1,10 @@
 #pragma once
 // A platform for the fuzzers: hand-offs inline, a fixed clock, no waiting,
 // and moving-text threads kept for the fuzzer to step by hand.
+#include <unistd.h>
 #include <climits>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "EnginePlatform.h"
@@ -30,7 +30,9 @@ public:
   void Present(const ClientPicture&) override {}
   LocalDateTime Now() override { return {2026, 12, 11, 23, 59, 58}; }
   void Sleep(int) override {}
-  void StartThread(std::shared_ptr<Thread> thread) override { started.push_back(std::move(thread)); }
+  void StartThread(std::shared_ptr<Thread> thread) override {
+    started.push_back(std::move(thread));
+  }
   std::vector<std::string> FontDirectories() override { return fontDirectories; }
 
   static std::string ExecutableDirectory() {

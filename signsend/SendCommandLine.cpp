@@ -19,8 +19,8 @@ struct Target {
 };
 
 // An integer option's value within [low, high], or a message saying why not.
-std::optional<int32_t> ReadNumber(const QString& text, int32_t low, int32_t high, const QString& what,
-                                  QString& error) {
+std::optional<int32_t> ReadNumber(const QString& text, int32_t low, int32_t high,
+                                  const QString& what, QString& error) {
   const std::optional<int32_t> value = ParseInteger(text.toStdString());
   if (!value) {
     error = QStringLiteral("'%1' is not a valid integer value").arg(text);
@@ -41,7 +41,8 @@ bool SendOne(const Target& target, const QString& text, const OutgoingPacket& pa
   bool sent = false;
   QObject::connect(&sender, &PacketSender::Connected, [&] { out << "Connect OK" << Qt::endl; });
   QObject::connect(&sender, &PacketSender::Sent, [&] { out << "Send : " << text << Qt::endl; });
-  QObject::connect(&sender, &PacketSender::Disconnected, [&] { out << "Disconnect OK" << Qt::endl; });
+  QObject::connect(&sender, &PacketSender::Disconnected,
+                   [&] { out << "Disconnect OK" << Qt::endl; });
   QObject::connect(&sender, &PacketSender::ConnectFailed, [&] {
     err << "signsend: Error connection to " << target.host << " port " << target.port << Qt::endl;
   });
@@ -82,7 +83,8 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
                                       QStringLiteral("PORT"), QStringLiteral("10001"));
   const QCommandLineOption addressOption(
       QStringLiteral("address"),
-      QStringLiteral("The sign's address byte, 0 to 255, decimal or $/0x hexadecimal (default 255)."),
+      QStringLiteral(
+          "The sign's address byte, 0 to 255, decimal or $/0x hexadecimal (default 255)."),
       QStringLiteral("BYTE"), QStringLiteral("255"));
   parser.addOption(hostOption);
   parser.addOption(portOption);

@@ -12,10 +12,10 @@
 
 // Exit codes of the command-line mode.
 enum CommandLineExit : int {
-  kExitSent = 0,           // every packet sent
-  kExitNoConnection = 1,   // a connection could not be made
-  kExitUsage = 2,          // a bad option, port or address
-  kExitTextRefused = 3,    // a text too long, or with a character the sign cannot take
+  kExitSent = 0,          // every packet sent
+  kExitNoConnection = 1,  // a connection could not be made
+  kExitUsage = 2,         // a bad option, port or address
+  kExitTextRefused = 3,   // a text too long, or with a character the sign cannot take
 };
 
 // Runs the command-line mode for arguments (the program's name first), with

@@ -6,7 +6,7 @@
 QFont SenderFont() {
   const QStringList installed = QFontDatabase::families();
   QFont font(installed.contains(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma")
-                                                           : QStringLiteral("Liberation Sans"));
+                                                          : QStringLiteral("Liberation Sans"));
   font.setPixelSize(11);
   return font;
 }

@@ -15,8 +15,8 @@ QString FromFileText(const std::string& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (!utf8.hasError()) return text;
-  const std::u32string decoded = DecodeCp1250(
-      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  const std::u32string decoded =
+      DecodeCp1250(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   return QString::fromStdU32String(decoded);
 }
 
@@ -24,7 +24,8 @@ QString FromFileText(const std::string& bytes) {
 
 SenderSettings ReadSenderSettings(const SettingsFile& file) {
   SenderSettings settings;
-  settings.ipAddress = FromFileText(file.GetString(kPc, "IPAddress", settings.ipAddress.toStdString()));
+  settings.ipAddress =
+      FromFileText(file.GetString(kPc, "IPAddress", settings.ipAddress.toStdString()));
   settings.port = FromFileText(file.GetString(kPc, "Port", settings.port.toStdString()));
   const int count = std::clamp(file.GetInteger(kPc, "No.1", 0), 0, kMaxStoredTexts);
   for (int i = 0; i < count; ++i) {

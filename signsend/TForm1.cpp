@@ -45,9 +45,9 @@ TForm1::TForm1(SettingsFile settings, QWidget* parent)
   }
 
   confirmCloseWithoutSaving = [this](const QString& message) {
-    return QMessageBox::warning(this, windowTitle(), message + QStringLiteral("\n\nClose without saving?"),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::warning(
+               this, windowTitle(), message + QStringLiteral("\n\nClose without saving?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   };
 
   TcpClient = new PacketSender(this);

@@ -45,13 +45,20 @@ Options Parse(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const char* value = argv[i + 1];
-    if (key == "--port") o.port = std::atoi(value);
-    else if (key == "--concurrency") o.concurrency = std::atoi(value);
-    else if (key == "--count") o.count = std::atol(value);
-    else if (key == "--seconds") o.seconds = std::atof(value);
-    else if (key == "--drain") o.drain = std::atof(value);
-    else if (key == "--host") o.host = value;
-    else if (key == "--tag") o.tag = value;
+    if (key == "--port")
+      o.port = std::atoi(value);
+    else if (key == "--concurrency")
+      o.concurrency = std::atoi(value);
+    else if (key == "--count")
+      o.count = std::atol(value);
+    else if (key == "--seconds")
+      o.seconds = std::atof(value);
+    else if (key == "--drain")
+      o.drain = std::atof(value);
+    else if (key == "--host")
+      o.host = value;
+    else if (key == "--tag")
+      o.tag = value;
     else {
       std::fprintf(stderr, "load_tool: unknown option %s\n", key.c_str());
       std::exit(2);
@@ -131,7 +138,8 @@ int main(int argc, char** argv) {
     const double now = elapsed();
     const bool starting = started < o.count && now < o.seconds;
     if (!starting && (open.empty() || now >= o.seconds + o.drain)) break;
-    while (starting && started < o.count && static_cast<int>(open.size()) < o.concurrency) startOne();
+    while (starting && started < o.count && static_cast<int>(open.size()) < o.concurrency)
+      startOne();
     const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 100);
     for (int i = 0; i < n; ++i) {
       const int fd = events[i].data.fd;
@@ -143,7 +151,8 @@ int main(int argc, char** argv) {
         continue;
       }
       if ((events[i].events & EPOLLOUT) && c.sent < c.packet.size()) {
-        const ssize_t w = send(fd, c.packet.data() + c.sent, c.packet.size() - c.sent, MSG_NOSIGNAL);
+        const ssize_t w =
+            send(fd, c.packet.data() + c.sent, c.packet.size() - c.sent, MSG_NOSIGNAL);
         if (w > 0) c.sent += static_cast<std::size_t>(w);
         if (c.sent == c.packet.size()) {
           epoll_event ev{};

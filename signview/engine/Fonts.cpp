@@ -26,7 +26,7 @@ void Tsiml::LoadFontFile() {
     if (!f) continue;
     std::memset(FontImage, 0, sizeof FontImage);
     const std::size_t got = std::fread(FontImage, 1, sizeof FontImage, f);
-    (void)got;  // a short file leaves the rest of the image zero
+    (void)got;                                    // a short file leaves the rest of the image zero
     const bool unreadable = std::ferror(f) != 0;  // e.g. a folder of that name
     std::fclose(f);
     if (unreadable) {
@@ -38,7 +38,8 @@ void Tsiml::LoadFontFile() {
     return;
   }
   // The sign stays dark without its font: say why, once per start.
-  platform_.AppendLog(std::string("Font file ") + name + " could not be read; the display stays dark");
+  platform_.AppendLog(std::string("Font file ") + name +
+                      " could not be read; the display stays dark");
 }
 
 void Tsiml::RasterizeGlyph(uint8_t code) {

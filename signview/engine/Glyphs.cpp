@@ -27,8 +27,7 @@ void RasterizeGlyphInto(const uint8_t* image, std::size_t imageSize, const uint3
     const unsigned pattern = wide <= 8
                                  ? image[record + 1 + y] * 256u
                                  : image[record + 1 + 2 * y] * 256u + image[record + 2 + 2 * y];
-    for (unsigned x = 0; x < w; ++x)
-      cell[y][x] = (pattern >> (15 - x)) & 1 ? attr.Ink : attr.Paper;
+    for (unsigned x = 0; x < w; ++x) cell[y][x] = (pattern >> (15 - x)) & 1 ? attr.Ink : attr.Paper;
   }
   width = w;
 }

@@ -39,9 +39,9 @@ struct BitmapInfo {
 };
 
 // Sizes of the engine's fixed buffers.
-inline constexpr int kFrameSize = 32767;       // bytes of one flash phase
-inline constexpr int kFrameLineBytes = 960;    // bytes of one pixel line
-inline constexpr int kTextSize = 1024;         // TextBuffer, PacketCopy
+inline constexpr int kFrameSize = 32767;     // bytes of one flash phase
+inline constexpr int kFrameLineBytes = 960;  // bytes of one pixel line
+inline constexpr int kTextSize = 1024;       // TextBuffer, PacketCopy
 inline constexpr int kMoveTextSize = 2048;
 inline constexpr int kVariableCount = 10;
 inline constexpr int kVariableSize = 20;

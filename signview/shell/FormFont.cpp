@@ -6,7 +6,7 @@
 QFont FormFont() {
   const QStringList families = QFontDatabase::families();
   QFont font(families.contains(QStringLiteral("Arial")) ? QStringLiteral("Arial")
-                                                         : QStringLiteral("Liberation Sans"));
+                                                        : QStringLiteral("Liberation Sans"));
   font.setPixelSize(11);
   return font;
 }

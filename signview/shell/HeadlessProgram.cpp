@@ -1,8 +1,8 @@
 #include "HeadlessProgram.h"
 
-#include <algorithm>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
 
 #include "HttpView.h"
 #include "PictureRender.h"
@@ -53,8 +53,12 @@ void ApplyOptions(const SignviewOptions& o, SimulatorSettings& s) {
 
 HeadlessProgram::HeadlessProgram(SettingsSource settings, SignviewOptions options, std::FILE* out,
                                  std::FILE* err)
-    : settingsSource_(std::move(settings)), options_(std::move(options)), out_(out), err_(err),
-      intake_(mailbox_, log_), platform_(*this, mailbox_, log_, threads_, [this] { ShowTick(); }) {
+    : settingsSource_(std::move(settings)),
+      options_(std::move(options)),
+      out_(out),
+      err_(err),
+      intake_(mailbox_, log_),
+      platform_(*this, mailbox_, log_, threads_, [this] { ShowTick(); }) {
   connect(&log_, &LogSink::linesReady, this, &HeadlessProgram::ShowLines);
 }
 
@@ -63,7 +67,8 @@ HeadlessProgram::~HeadlessProgram() { Stop(); }
 std::optional<QString> HeadlessProgram::Start() {
   SettingsFile file = settingsSource_();
   if (!file.Load())
-    std::fprintf(err_, "signview: %s cannot be read; using the defaults\n", file.ReadPath().c_str());
+    std::fprintf(err_, "signview: %s cannot be read; using the defaults\n",
+                 file.ReadPath().c_str());
   settings_ = ReadSimulatorSettings(file);
   ApplyOptions(options_, settings_);
   if (auto problem = ChoiceProblem(settings_))
@@ -82,12 +87,19 @@ std::optional<QString> HeadlessProgram::Start() {
     http_ = std::make_unique<HttpView>(state_, [this](QJsonObject& state) {
       QJsonObject p;
       const DeviceParameters& d = settings_.eeprom;
-      for (auto [key, value] : {std::pair{"ADRESA", int32_t{d.Adresa}}, {"JASSTATUS", d.JasStatus},
-                                {"JASCOUNT", d.JasCount}, {"PAGING", d.Paging},
-                                {"ACTUALTEXT", d.ActualText}, {"NUMBERTEXT", d.NumberText},
-                                {"INIT", d.Init}, {"CLEAR", d.Clear}, {"CONTROL", d.Control},
-                                {"FLASHON", d.FlashOn}, {"FLASHOFF", d.FlashOff},
-                                {"SUMAOFF", d.SumaOff}, {"ODPOVEDOFF", d.OdpovedOff}})
+      for (auto [key, value] : {std::pair{"ADRESA", int32_t{d.Adresa}},
+                                {"JASSTATUS", d.JasStatus},
+                                {"JASCOUNT", d.JasCount},
+                                {"PAGING", d.Paging},
+                                {"ACTUALTEXT", d.ActualText},
+                                {"NUMBERTEXT", d.NumberText},
+                                {"INIT", d.Init},
+                                {"CLEAR", d.Clear},
+                                {"CONTROL", d.Control},
+                                {"FLASHON", d.FlashOn},
+                                {"FLASHOFF", d.FlashOff},
+                                {"SUMAOFF", d.SumaOff},
+                                {"ODPOVEDOFF", d.OdpovedOff}})
         p[key] = value;
       state["parameters"] = p;
       state["packets"] = intake_.PacketCount() - 1;
@@ -97,7 +109,9 @@ std::optional<QString> HeadlessProgram::Start() {
     if (bind.isNull()) return "--http-bind '" + options_.httpBind + "' is no IP address";
     httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort));
     if (httpPort_ == 0)
-      return QString("cannot serve HTTP on %1 port %2").arg(options_.httpBind).arg(*options_.httpPort);
+      return QString("cannot serve HTTP on %1 port %2")
+          .arg(options_.httpBind)
+          .arg(*options_.httpPort);
   }
 
   if (options_.terminal) std::fputs("\x1b[2J\x1b[?25l", out_);
@@ -107,9 +121,9 @@ std::optional<QString> HeadlessProgram::Start() {
   started_ = true;
   const DisplayChoices choices = ChoicesOf(settings_);
   startLine_ = QString("signview: %1 columns, %2 lines, %3 %4%5; packets on port %6")
-                   .arg(QString::fromStdString(choices.columns), QString::fromStdString(choices.lines),
-                        QString::fromStdString(choices.rows), choices.rows == "1" ? "row" : "rows",
-                        settings_.color ? ", colour" : "")
+                   .arg(QString::fromStdString(choices.columns),
+                        QString::fromStdString(choices.lines), QString::fromStdString(choices.rows),
+                        choices.rows == "1" ? "row" : "rows", settings_.color ? ", colour" : "")
                    .arg(intake_.Port());
   if (http_) {
     QUrl page;  // brackets an IPv6 address

@@ -33,8 +33,8 @@ class Tsiml;
 // the newest snapshot.
 class HeadlessPlatform : public QtPlatform {
 public:
-  HeadlessPlatform(PlatformHost& host, PacketMailbox& mailbox, LogSink& log, ThreadRegistry& threads,
-                   std::function<void()> tickFinished);
+  HeadlessPlatform(PlatformHost& host, PacketMailbox& mailbox, LogSink& log,
+                   ThreadRegistry& threads, std::function<void()> tickFinished);
   void TickFinished(const EngineSnapshot& snapshot) override;
   // No call is made after this; any thread.
   void StopTickCalls() { tickCalls_.Shutdown(); }

@@ -12,7 +12,8 @@ MainThreadQueue::MainThreadQueue() {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) throw std::runtime_error("no eventfd for the main-thread queue");
   notifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { RunWaiting(); });
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                   [this] { RunWaiting(); });
 }
 
 MainThreadQueue::~MainThreadQueue() {

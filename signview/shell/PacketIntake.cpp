@@ -48,7 +48,8 @@ bool PacketIntake::Listening() const { return server_ && server_->isListening();
 quint16 PacketIntake::Port() const { return Listening() ? server_->serverPort() : 0; }
 
 QString PacketIntake::TimeStampLine(const QDateTime& t) {
-  return t.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")) + QStringLiteral(" -> Read String [Hex]:");
+  return t.toString(QStringLiteral("dd.MM.yyyy  HH:mm:ss")) +
+         QStringLiteral(" -> Read String [Hex]:");
 }
 
 void PacketIntake::TcpServerAccept() {
@@ -69,13 +70,15 @@ void PacketIntake::TcpServerAccept() {
     idle->setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     idle->setTimerType(Qt::PreciseTimer);
-    connect(idle, &QTimer::timeout, this, [this, socket, accepted] { Finish(socket, accepted, true); });
+    connect(idle, &QTimer::timeout, this,
+            [this, socket, accepted] { Finish(socket, accepted, true); });
     auto received = [this, socket, accepted] { Finish(socket, accepted, false); };
     connect(socket, &QTcpSocket::readyRead, this, received);
     connect(socket, &QTcpSocket::disconnected, this, received);
     connect(socket, &QTcpSocket::errorOccurred, this, received);
     idle->start(idleTimeoutMs_);
-    if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState) received();
+    if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+      received();
   }
 }
 

@@ -28,7 +28,8 @@ void QtPlatform::AppendLog(const std::string& line) {
 PacketMailbox& QtPlatform::Mailbox() { return mailbox_; }
 
 void QtPlatform::SizeWindow(int clientWidth, int clientHeight) {
-  handOff_.Post([this, clientWidth, clientHeight] { emit windowSizeRequested(clientWidth, clientHeight); });
+  handOff_.Post(
+      [this, clientWidth, clientHeight] { emit windowSizeRequested(clientWidth, clientHeight); });
 }
 
 void QtPlatform::Present(const ClientPicture& picture) {
@@ -37,7 +38,8 @@ void QtPlatform::Present(const ClientPicture& picture) {
   // one tick's picture or the next, never a mix.
   QImage image(picture.width, picture.height, QImage::Format_RGB32);
   for (int y = 0; y < picture.height; ++y)
-    std::memcpy(image.scanLine(y), picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
+    std::memcpy(image.scanLine(y),
+                picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
                 static_cast<std::size_t>(picture.width) * sizeof(uint32_t));
   {
     std::lock_guard lock(pictureMutex_);

@@ -24,27 +24,30 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
       "show them.\nWithout options it opens its windows.");
   const QCommandLineOption help({"h", "help"}, "Shows this help.");
   const QCommandLineOption version({"v", "version"}, "Shows the version.");
-  const QCommandLineOption headless("headless", "Runs without a window, the display started at once; "
-                                                "log lines go to standard output.");
+  const QCommandLineOption headless("headless",
+                                    "Runs without a window, the display started at once; "
+                                    "log lines go to standard output.");
   const QCommandLineOption terminal("terminal", "Draws the sign in the terminal every tick.");
   const QCommandLineOption columns("columns", "LED columns: 96, 120, 128, 144, 192 or 240.", "n");
   const QCommandLineOption lines("lines", "LED lines per row: 10, 16 or 20.", "n");
   const QCommandLineOption rows("rows", "Sign rows: 1 to 4.", "n");
   const QCommandLineOption color("color", "Colour codes honoured: on or off.", "on|off");
   const QCommandLineOption port("port", "The packet port (default 10001).", "port");
-  const QCommandLineOption snapshot("snapshot", "Writes the sign's picture as PNG after every tick.",
-                                    "file");
+  const QCommandLineOption snapshot("snapshot",
+                                    "Writes the sign's picture as PNG after every tick.", "file");
   const QCommandLineOption http("http", "Serves the sign over HTTP on this port.", "port");
-  const QCommandLineOption httpBind("http-bind", "Address the HTTP view listens on "
-                                                 "(default 127.0.0.1).",
+  const QCommandLineOption httpBind("http-bind",
+                                    "Address the HTTP view listens on "
+                                    "(default 127.0.0.1).",
                                     "address");
   const QCommandLineOption clock("clock", "Starts the sign's clock at this local time.",
                                  "YYYY-MM-DD HH:MM:SS");
-  const QCommandLineOption settings("settings", "Reads and writes this settings file instead of "
-                                                "signview.INI beside the program.",
+  const QCommandLineOption settings("settings",
+                                    "Reads and writes this settings file instead of "
+                                    "signview.INI beside the program.",
                                     "file");
-  parser.addOptions({help, version, headless, terminal, columns, lines, rows, color, port,
-                     snapshot, http, httpBind, clock, settings});
+  parser.addOptions({help, version, headless, terminal, columns, lines, rows, color, port, snapshot,
+                     http, httpBind, clock, settings});
 
   auto refuse = [](const QString& why) {
     return CommandLineExit{2, "signview: " + why + "\nTry 'signview --help'."};
@@ -82,9 +85,12 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   }
   if (parser.isSet(color)) {
     const QString text = parser.value(color).toLower();
-    if (text == "on" || text == "1" || text == "yes") o.color = true;
-    else if (text == "off" || text == "0" || text == "no") o.color = false;
-    else return refuse("--color '" + parser.value(color) + "' is not on or off");
+    if (text == "on" || text == "1" || text == "yes")
+      o.color = true;
+    else if (text == "off" || text == "0" || text == "no")
+      o.color = false;
+    else
+      return refuse("--color '" + parser.value(color) + "' is not on or off");
   }
   o.snapshot = parser.value(snapshot);
   o.settings = parser.value(settings);

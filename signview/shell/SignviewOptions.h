@@ -11,17 +11,17 @@
 
 struct SignviewOptions {
   bool headless = false;
-  bool terminal = false;             // draw the sign in the terminal every tick
-  std::optional<int> columns;        // 96, 120, 128, 144, 192 or 240
-  std::optional<int> lines;          // 10, 16 or 20
-  std::optional<int> rows;           // 1 to 4
+  bool terminal = false;       // draw the sign in the terminal every tick
+  std::optional<int> columns;  // 96, 120, 128, 144, 192 or 240
+  std::optional<int> lines;    // 10, 16 or 20
+  std::optional<int> rows;     // 1 to 4
   std::optional<bool> color;
-  std::optional<int> port;           // the packet port, 1 to 65535
-  QString snapshot;                  // PNG written after every tick, when set
-  std::optional<int> httpPort;       // the HTTP view's port (0: any free port)
+  std::optional<int> port;      // the packet port, 1 to 65535
+  QString snapshot;             // PNG written after every tick, when set
+  std::optional<int> httpPort;  // the HTTP view's port (0: any free port)
   QString httpBind = "127.0.0.1";
-  std::optional<QDateTime> clock;    // the sign's clock starts here
-  QString settings;                  // the settings file, when not the usual one
+  std::optional<QDateTime> clock;  // the sign's clock starts here
+  QString settings;                // the settings file, when not the usual one
 };
 
 // What the command line asks for: a run with these options, or an end

@@ -32,7 +32,8 @@ void SignviewProgram::RequestStop() {
   if (stopped_) return;
   mainForm_->SetCloseEvenIfUnsaved(true);
   mainForm_->SetMessageBox([](const QString& text) {
-    std::fprintf(stderr, "signview: %s; the settings were not saved\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "signview: %s; the settings were not saved\n",
+                 text.toLocal8Bit().constData());
   });
   mainForm_->close();
 }

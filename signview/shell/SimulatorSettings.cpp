@@ -62,6 +62,6 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& s) {
 }
 
 DisplayChoices ChoicesOf(const SimulatorSettings& s) {
-  return {ItemText(kColumnItems, s.columns), ItemText(kLineItems, s.line), ItemText(kRowItems, s.rows),
-          s.color};
+  return {ItemText(kColumnItems, s.columns), ItemText(kLineItems, s.line),
+          ItemText(kRowItems, s.rows), s.color};
 }

@@ -27,7 +27,8 @@ const QString kVersionText = QStringLiteral("Version 1.04.00 TCP/IP");
 template <std::size_t N>
 QStringList Items(const std::array<std::string_view, N>& items) {
   QStringList list;
-  for (auto item : items) list << QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
+  for (auto item : items)
+    list << QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
   return list;
 }
 }  // namespace
@@ -45,7 +46,8 @@ TMainForm::TMainForm(SettingsSource settings, LogSink& log, PacketIntake& intake
   setFont(FormFont());
   setFixedSize(kClientSize);
   if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(kClientSize.width() / 2, kClientSize.height() / 2));
+    move(screen->availableGeometry().center() -
+         QPoint(kClientSize.width() / 2, kClientSize.height() / 2));
   BuildControls();
 
   messageBox_ = [this](const QString& text) {
@@ -172,11 +174,12 @@ void TMainForm::Apply(const SimulatorSettings& s) {
     }
     // Nothing chosen: the engine does not start until a choice is made.
     l.box->setCurrentIndex(-1);
-    log_.Append(QStringLiteral("Settings file: %1=%2 is not an item of \"%3\"; choose one and press "
-                               "Update, the display does not start without it")
-                    .arg(QLatin1String(l.key))
-                    .arg(l.index)
-                    .arg(l.label->text().chopped(1)));
+    log_.Append(
+        QStringLiteral("Settings file: %1=%2 is not an item of \"%3\"; choose one and press "
+                       "Update, the display does not start without it")
+            .arg(QLatin1String(l.key))
+            .arg(l.index)
+            .arg(l.label->text().chopped(1)));
   }
   CheckBox1->setChecked(s.color);
   parameters_ = s.eeprom;
@@ -224,9 +227,9 @@ void TMainForm::OpenServer(bool atStart) {
 }
 
 void TMainForm::ReportPortProblem(const QString& problem) {
-  const QString consequence = intake_.Listening()
-                                  ? QStringLiteral("; still listening on port %1").arg(intake_.Port())
-                                  : QStringLiteral("; no packets can arrive");
+  const QString consequence =
+      intake_.Listening() ? QStringLiteral("; still listening on port %1").arg(intake_.Port())
+                          : QStringLiteral("; no packets can arrive");
   log_.Append(problem + consequence);
   StatusMessage->setText(problem);
   StatusMessage->setToolTip(problem + consequence);
@@ -252,7 +255,8 @@ std::optional<QString> TMainForm::SaveSettings() {
   SettingsFile file = settings_();
   file.Load();  // keeps the keys this program does not know
   WriteSimulatorSettings(file, s);
-  if (auto failure = file.Save()) return QString::fromStdString(*failure);  // "Unable to write to …"
+  if (auto failure = file.Save())
+    return QString::fromStdString(*failure);  // "Unable to write to …"
   return std::nullopt;
 }
 

@@ -63,7 +63,8 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
 // Display-type options given to the windowed program are stored as if they
 // had been chosen in the main window, which then reads them.
 void StoreWindowChoices(const SignviewOptions& options) {
-  if (!options.columns && !options.lines && !options.rows && !options.color && !options.port) return;
+  if (!options.columns && !options.lines && !options.rows && !options.color && !options.port)
+    return;
   SettingsFile file = ProgramSettings();
   file.Load();
   SimulatorSettings settings = ReadSimulatorSettings(file);
@@ -86,7 +87,8 @@ int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
     QObject::connect(&program, &SignviewProgram::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     StopSignals stopSignals;
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &program, &SignviewProgram::RequestStop);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &program,
+                     &SignviewProgram::RequestStop);
     program.Start();
     return app.exec();
   } catch (const std::exception& e) {

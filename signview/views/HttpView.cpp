@@ -22,10 +22,10 @@ QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
   std::size_t n = 0;
   while (n < size && bytes[n] != 0) ++n;
   const std::u32string text = DecodeCp1250(std::span<const uint8_t>(bytes, n));
-  return {{"hex", QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes),
-                                                 static_cast<qsizetype>(n))
-                                          .toHex(' ')
-                                          .toUpper())},
+  return {{"hex", QString::fromLatin1(
+                      QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n))
+                          .toHex(' ')
+                          .toUpper())},
           {"text", QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()))}};
 }
 
@@ -40,7 +40,9 @@ QHttpServerResponse NotYet() {
 }  // namespace
 
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
-    : QObject(parent), state_(state), addState_(std::move(addState)),
+    : QObject(parent),
+      state_(state),
+      addState_(std::move(addState)),
       server_(std::make_unique<QHttpServer>()) {
   // Each page answers GET only; other methods on a known path get 405.
   auto getOnly = [this](const char* path, auto handler) {
@@ -62,8 +64,10 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
     if (!snapshot) return NotYet();
     const QString phase = QUrlQuery(request.url()).queryItemValue("phase").toLower();
     bool phaseA = snapshot->flashPhase == 1;
-    if (phase == "a") phaseA = true;
-    else if (phase == "b") phaseA = false;
+    if (phase == "a")
+      phaseA = true;
+    else if (phase == "b")
+      phaseA = false;
     else if (!phase.isEmpty())
       return QHttpServerResponse("text/plain", "phase is a or b\n", Status::BadRequest);
     QHttpServerResponse response("image/png", EncodePng(RenderPicture(*snapshot, phaseA)));
@@ -79,8 +83,8 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
     const uint64_t since = QUrlQuery(request.url()).queryItemValue("since").toULongLong();
     QJsonArray lines;
     for (const auto& [number, text] : state_.LogSince(since))
-      lines.append(QJsonObject{{"n", static_cast<qint64>(number)},
-                               {"line", QString::fromStdString(text)}});
+      lines.append(
+          QJsonObject{{"n", static_cast<qint64>(number)}, {"line", QString::fromStdString(text)}});
     return Json(QJsonDocument(QJsonObject{{"lines", lines}}));
   });
   server_->setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {

@@ -50,9 +50,9 @@ TEST(CodePage1250, EveryByteEncodesBackToItself) {
 TEST(CodePage1250, CzechLettersBecomeTheirBytes) {
   const std::u32string text = U"Příliš žluťoučký kůň úpěl ďábelské ódy ČĎĚŇŘŠŤŮŽ €";
   const std::vector<uint8_t> expected = {
-      'P',  0xF8, 0xED, 'l',  'i',  0x9A, ' ',  0x9E, 'l',  'u',  0x9D, 'o',  'u',
-      0xE8, 'k',  0xFD, ' ',  'k',  0xF9, 0xF2, ' ',  0xFA, 'p',  0xEC, 'l',  ' ',
-      0xEF, 0xE1, 'b',  'e',  'l',  's',  'k',  0xE9, ' ',  0xF3, 'd',  'y',  ' ',
+      'P',  0xF8, 0xED, 'l',  'i',  0x9A, ' ',  0x9E, 'l',  'u',  0x9D, 'o', 'u',
+      0xE8, 'k',  0xFD, ' ',  'k',  0xF9, 0xF2, ' ',  0xFA, 'p',  0xEC, 'l', ' ',
+      0xEF, 0xE1, 'b',  'e',  'l',  's',  'k',  0xE9, ' ',  0xF3, 'd',  'y', ' ',
       0xC8, 0xCF, 0xCC, 0xD2, 0xD8, 0x8A, 0x8D, 0xD9, 0x8E, ' ',  0x80};
   const Cp1250Text encoded = EncodeCp1250(text);
   EXPECT_EQ(encoded.unencodableAt, std::nullopt);
@@ -65,10 +65,10 @@ TEST(CodePage1250, TheFirstCharacterWithoutAByteIsNamed) {
     std::u32string text;
     std::size_t at;
   } cases[] = {
-      {U"aΩb", 1},             // Greek
-      {U"ã", 0},               // Latin, but not Central European
-      {U"ok\U0001F600", 2},    // outside the basic plane
-      {U"x\uFFFD", 1},         // the replacement character of a bad input
+      {U"aΩb", 1},           // Greek
+      {U"ã", 0},             // Latin, but not Central European
+      {U"ok\U0001F600", 2},  // outside the basic plane
+      {U"x\uFFFD", 1},       // the replacement character of a bad input
       {U"Ž\u0100", 1},
   };
   for (const auto& c : cases) {

@@ -125,8 +125,8 @@ TEST_F(SettingsFileTest, IntegersAreDecimalOrHexadecimalAndAnythingElseGivesTheD
     const char* key;
     int32_t expected;
   } cases[] = {
-      {"decimal", 300}, {"negative", -5}, {"blanks", 42},    {"dollar", 31},
-      {"zerox", 31},    {"zeroX", 31},    {"letters", 77},   {"empty", 77},
+      {"decimal", 300}, {"negative", -5}, {"blanks", 42},  {"dollar", 31},
+      {"zerox", 31},    {"zeroX", 31},    {"letters", 77}, {"empty", 77},
       {"trailing", 77}, {"huge", 77},     {"missing", 77},
   };
   for (const auto& c : cases) {

@@ -9,7 +9,8 @@ namespace {
 
 std::string Text(const Tsiml& e) { return reinterpret_cast<const char*>(e.TextBuffer); }
 
-const std::string kNoFont = "Font file Lumidot_10_v_1_00.bin could not be read; the display stays dark";
+const std::string kNoFont =
+    "Font file Lumidot_10_v_1_00.bin could not be read; the display stays dark";
 
 TEST(EngineLoop, StartReadsTheChoicesAndShowsTheAddress) {
   TestPlatform platform;
@@ -71,8 +72,9 @@ TEST(EngineLoop, AStopDuringTheSleepEndsRightAfterIt) {
 }
 
 TEST(EngineLoop, AChoiceWithoutANumberEndsTheEngineSilently) {
-  for (DisplayChoices bad : {DisplayChoices{"", "10", "1", false}, DisplayChoices{"96", "", "1", false},
-                             DisplayChoices{"96", "10", "x", false}}) {
+  for (DisplayChoices bad :
+       {DisplayChoices{"", "10", "1", false}, DisplayChoices{"96", "", "1", false},
+        DisplayChoices{"96", "10", "x", false}}) {
     TestPlatform platform;
     platform.choices = bad;
     auto e = std::make_shared<Tsiml>(platform);

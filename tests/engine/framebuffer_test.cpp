@@ -165,7 +165,7 @@ TEST_F(FrameBufferTest, ClearFramesDarkensEverySlotOfBothPhases) {
 }
 
 TEST_F(FrameBufferTest, ABoxNeverWritesOutsideAPhase) {
-  e->SelectSlot(8);  // the last line's last byte is the frame's last byte
+  e->SelectSlot(8);            // the last line's last byte is the frame's last byte
   e->Cursor = 959 + 960 * 33;  // a cursor past the phase
   Box(0, 23, 40);
   FillCell(3);

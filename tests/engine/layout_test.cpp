@@ -42,8 +42,7 @@ void WriteFont(Tsiml& e, int font, uint32_t offset, uint8_t height, uint8_t spac
     const uint8_t lines[3] = {static_cast<uint8_t>(code == 'W' ? 0xFF : 0xF8),
                               static_cast<uint8_t>(code >> 3 << 3),
                               static_cast<uint8_t>((code & 7) << 5)};
-    for (int start = 0; start + 3 <= height; start += 5)
-      std::memcpy(record + 1 + start, lines, 3);
+    for (int start = 0; start + 3 <= height; start += 5) std::memcpy(record + 1 + start, lines, 3);
   }
   e.FontImage[2 * font] = static_cast<uint8_t>(offset >> 8);
   e.FontImage[2 * font + 1] = static_cast<uint8_t>(offset);
@@ -106,7 +105,8 @@ protected:
   // told otherwise; both frames lit everywhere, so untouched pixels show.
   void Start(int rows, bool color = false, bool fonts = true) {
     platform.startedThreads.clear();
-    platform.choices = {std::to_string(kColumns), std::to_string(kLines), std::to_string(rows), color};
+    platform.choices = {std::to_string(kColumns), std::to_string(kLines), std::to_string(rows),
+                        color};
     platform.clock = {2026, 12, 11, 9, 5, 7};
     e = std::make_shared<Tsiml>(platform);
     ASSERT_TRUE(e->Begin());
@@ -132,7 +132,8 @@ protected:
   }
   // True when no pixel of slot s in columns [from, to) of pixel lines
   // first to last was written in either phase.
-  bool Untouched(int s, int from = 0, int to = kColumns, int first = 0, int last = kLines - 1) const {
+  bool Untouched(int s, int from = 0, int to = kColumns, int first = 0,
+                 int last = kLines - 1) const {
     for (int p = first; p <= last; ++p)
       for (int c = from; c < to; ++c)
         if (Code(e->FrameA, s, p, c) != kUntouched || Code(e->FrameB, s, p, c) != kUntouched)
@@ -176,7 +177,7 @@ TEST_F(LayoutTest, InkAndPaperFollowTheColorBox) {
     bool color;
     int ink, paper;
   } cases[] = {
-      {"$C2AB", true, 2, 0},   {"$C2AB", false, 1, 0},   {"$P2AB", false, 1, 2},
+      {"$C2AB", true, 2, 0},    {"$C2AB", false, 1, 0}, {"$P2AB", false, 1, 2},
       {"$C3$P1AB", true, 3, 1}, {"$C6AB", true, 2, 0},
   };
   for (const auto& c : cases) {
@@ -207,12 +208,21 @@ struct TextCase {
 TEST_F(LayoutTest, TextStandsWhereTheMarkupPutsIt) {
   const std::string nineteenA(19, 'A');
   const TextCase cases[] = {
-      {"line break, half-height", 2, "A$CRB", {{1, 0, 0, "A"}, {1, 5, 0, "B "}, {2, 0, 0, "  "}}, 3},
-      {"line break, tall", 2, "$U1A$CRB", {{1, 0, 0, "A"}, {1, 5, 0, "A"}, {2, 0, 0, "B "}, {2, 5, 0, "B "}}},
+      {"line break, half-height",
+       2,
+       "A$CRB",
+       {{1, 0, 0, "A"}, {1, 5, 0, "B "}, {2, 0, 0, "  "}},
+       3},
+      {"line break, tall",
+       2,
+       "$U1A$CRB",
+       {{1, 0, 0, "A"}, {1, 5, 0, "A"}, {2, 0, 0, "B "}, {2, 5, 0, "B "}}},
       {"past the last row, half-height", 1, "A$CRB$CRC", {{1, 0, 0, "A"}, {1, 5, 0, "B"}}, 2},
       {"past the last row, tall", 1, "$U1A$CRB", {{1, 0, 0, "A"}, {1, 5, 0, "A"}}, 2},
       {"rows run on", 2, Repeat("A", 20) + "B", {{1, 0, 85, "AA"}, {1, 5, 0, "AB "}}},
-      {"a glyph ending at the last column fits", 1, "$J011" + Repeat("A", 17),
+      {"a glyph ending at the last column fits",
+       1,
+       "$J011" + Repeat("A", 17),
        {{1, 0, 86, "AA"}, {1, 5, 0, "  "}}},
       {"$J with no digits", 1, "$JabcA", {{1, 0, 0, "A "}}},
       {"$J negative: no bar, no column", 1, "$J-99A", {{1, 0, 0, "A "}}},
@@ -226,7 +236,10 @@ TEST_F(LayoutTest, TextStandsWhereTheMarkupPutsIt) {
       {"$N3 year", 1, "$N3", {{1, 0, 0, "2026 "}}},
       {"variable characters in turn", 1, "$I0$I0$I0", {{1, 0, 0, std::string("12\0 ", 4)}}},
       {"15 characters per variable", 1, Repeat("$I1", 17) + "Z", {{1, 0, 0, "abcdefghijklmnoZ "}}},
-      {"variable character carried to the next line", 1, nineteenA + "$I0$I0", {{1, 0, 90, "A"}, {1, 5, 0, "12 "}}},
+      {"variable character carried to the next line",
+       1,
+       nineteenA + "$I0$I0",
+       {{1, 0, 90, "A"}, {1, 5, 0, "12 "}}},
       {"variable number 10 inserts nothing", 1, "$I:A", {{1, 0, 0, "A "}}},
       {"variable number 15 inserts nothing", 1, "$I?A", {{1, 0, 0, "A "}}},
       {"'$' before a lower-case letter", 1, "$cA", {{1, 0, 0, "A "}}},
@@ -234,9 +247,13 @@ TEST_F(LayoutTest, TextStandsWhereTheMarkupPutsIt) {
       {"'$' at the end", 1, "A$", {{1, 0, 0, "A  "}}},
       {"'$' as the buffer's last byte", 1, Repeat("$F0", 341) + "$", {{1, 0, 0, "  "}}},
       {"flash and ink codes take their argument", 1, "$F1$C1A", {{1, 0, 0, "A "}}},
-      {"half-height line 2, then a tall font", 2, "A$CRBC$U1D$CRE",
+      {"half-height line 2, then a tall font",
+       2,
+       "A$CRBC$U1D$CRE",
        {{1, 0, 0, "A"}, {1, 0, 10, "D"}, {1, 5, 0, "BCD"}, {2, 0, 0, "E "}, {2, 5, 0, "E "}}},
-      {"tall line 1, then a half-height font", 1, "$U1AB$U0C$CRD",
+      {"tall line 1, then a half-height font",
+       1,
+       "$U1AB$U0C$CRD",
        {{1, 0, 0, "ABC"}, {1, 5, 0, "ABD "}}},
       {"a font change keeps the column", 1, "AB$U1C", {{1, 0, 0, "ABC "}, {1, 5, 10, "C "}}},
   };
@@ -285,7 +302,7 @@ TEST_F(LayoutTest, AGlyphThatDoesNotFitGoesToTheNextLineAndTheRowEndsDark) {
 TEST_F(LayoutTest, BarsAreInkColouredAndOnlyAsWideAsTheRowAllows) {
   const struct {
     std::string text;
-    int width;       // bar columns from column 0
+    int width;  // bar columns from column 0
     bool flashing;
   } cases[] = {
       {"$J010", 10, false},
@@ -352,7 +369,13 @@ TEST_F(LayoutTest, MovingSections) {
   } cases[] = {
       {"only the first $M counts", "$Ma$CR$Mb", "a", 0, 4, {{1, 5, 0, "b "}}},
       {"markup inside is copied, not read", "$M$F1x$C2y$CRA", "$1x$y", 0, 4, {{1, 5, 0, "A "}}},
-      {"the section ends at 0x03", "Q$Mab\x03" "cd", "ab", 5, 4, {{1, 5, 0, "cd "}}},
+      {"the section ends at 0x03",
+       "Q$Mab\x03"
+       "cd",
+       "ab",
+       5,
+       4,
+       {{1, 5, 0, "cd "}}},
       {"the section ends with the text", Repeat("$F0", 340) + "$MAB", "AB", 0, 4, {}},
       {"a tall section on the lower line's column", "A$CRBC$U1$MHi$CR", "Hi", 10, 9, {}},
       // Line 1 ran past the row; a tall section from line 2 would start there.

@@ -64,7 +64,7 @@ int StripCode(const TNasun& t, int line, bool phaseB, uint32_t p) {
 }
 
 class MovingTextTest : public ::testing::Test {
- protected:
+protected:
   TestPlatform platform;
   std::shared_ptr<Tsiml> e = std::make_shared<Tsiml>(platform);
   MemoryFont font{10};
@@ -352,7 +352,7 @@ TEST(MovingTextWithLayout, ALaidOutSectionScrollsInItsOwnArea) {
 // time, and hands a moving section to the engine at the start of a tick
 // whenever none runs, as the layout does when it meets one.
 class ThreadedPlatform : public TestPlatform {
- public:
+public:
   ThreadRegistry* registry = nullptr;
   Tsiml* engine = nullptr;       // set before the engine's thread starts
   std::atomic<int> sections{0};  // sections handed over
@@ -373,7 +373,7 @@ class ThreadedPlatform : public TestPlatform {
   }
   void StartThread(std::shared_ptr<Thread> thread) override { registry->Start(std::move(thread)); }
 
- private:
+private:
   void StartSection() {
     static const char text[] = "AA A AAA   ";
     engine->Attr = {0, 1, 2, 1};

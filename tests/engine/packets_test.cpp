@@ -41,6 +41,7 @@ struct CommandCase {
 };
 
 TEST_F(PacketsTest, EachCommandLogsItsStatusAndChangesItsParameters) {
+  // clang-format off
   const CommandCase cases[] = {
       {"clear mode", {'$', 'A', 0x4C}, "Display Parameters - $A", [](auto& p) { p.Clear = 76; }},
       {"clear mode off", {'$', 'A', 0xC8}, "Display Parameters - $A", [](auto& p) { p.Clear = 200; }},
@@ -66,6 +67,7 @@ TEST_F(PacketsTest, EachCommandLogsItsStatusAndChangesItsParameters) {
       {"plain text", {'A', 'B', 'C'}, "Write Data", [](auto&) {}},
       {"empty payload", {}, "Write Data", [](auto&) {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestPlatform fresh;

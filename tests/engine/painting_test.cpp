@@ -30,7 +30,7 @@ void SetLed(uint8_t* frame, int slot, int p, int c, int code) {
 }
 
 class PaintingTest : public ::testing::Test {
- protected:
+protected:
   TestPlatform platform;
   std::shared_ptr<Tsiml> e;
 

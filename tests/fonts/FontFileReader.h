@@ -41,12 +41,15 @@ public:
   int WidthByte(int f) const { return Byte(Offset(f) + 20); }
   int Height(int f) const { return Byte(Offset(f) + 21); }
   // Bytes per record: width byte and H lines of 1 (W ≤ 8) or 2 bytes.
-  std::size_t RecordSize(int f) const { return 1 + (WidthByte(f) <= 8 ? 1 : 2) * std::size_t(Height(f)); }
+  std::size_t RecordSize(int f) const {
+    return 1 + (WidthByte(f) <= 8 ? 1 : 2) * std::size_t(Height(f));
+  }
   std::size_t BlockEnd(int f) const { return Offset(f) + 23 + 256 * RecordSize(f); }
   // The name kept in the 20 unread bytes of the block, up to its first zero.
   std::string Name(int f) const {
     std::string name;
-    for (std::size_t i = Offset(f); i < Offset(f) + 20 && Byte(i) != 0; ++i) name.push_back(char(Byte(i)));
+    for (std::size_t i = Offset(f); i < Offset(f) + 20 && Byte(i) != 0; ++i)
+      name.push_back(char(Byte(i)));
     return name;
   }
 

@@ -90,11 +90,13 @@ std::vector<TestGlyph> AsciiGlyphs(int width, int ascent, int descent) {
 
 // The letters of the code page above ASCII, each drawn apart, for fonts of
 // 10 lines or more, which must draw them all.
-std::vector<TestGlyph> WithLetters(std::vector<TestGlyph> glyphs, int width, int ascent, int descent) {
+std::vector<TestGlyph> WithLetters(std::vector<TestGlyph> glyphs, int width, int ascent,
+                                   int descent) {
   const std::u32string letters =
       U"ŠŚŤŽŹšśťžźŁĄŞŻłµąşĽľżŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖŘŮÚŰÜÝŢßŕáâăäĺćçčéęëěíîďđńňóôőöřůúűüýţ";
   for (char32_t letter : letters)
-    glyphs.push_back({static_cast<long>(letter), width, Drawing(letter, width, ascent + descent), 0, -descent});
+    glyphs.push_back(
+        {static_cast<long>(letter), width, Drawing(letter, width, ascent + descent), 0, -descent});
   return glyphs;
 }
 
@@ -122,7 +124,7 @@ std::vector<uint16_t> Lines(const std::vector<std::string>& rows) {
 }
 
 TEST(FontCompilerTest, BytesFollowTheFormat) {
-  const auto narrow = AsciiGlyphs(5, 6, 1);   // 7 lines, one byte per line
+  const auto narrow = AsciiGlyphs(5, 6, 1);                          // 7 lines, one byte per line
   const auto wide = WithLetters(AsciiGlyphs(10, 10, 2), 10, 10, 2);  // 12 lines, two bytes per line
   const std::vector<uint8_t> bytes = Compile(
       {{0, FontText(6, 1, narrow, "Narrow 5x7")}, {2, FontText(10, 2, wide, "Wide 10x12")}});
@@ -133,7 +135,8 @@ TEST(FontCompilerTest, BytesFollowTheFormat) {
   ASSERT_EQ(bytes.size(), 32 + narrowBlock + wideBlock);
   EXPECT_EQ(file.Offset(0), 32u);
   EXPECT_EQ(file.Offset(2), 32 + narrowBlock);
-  for (int f : {1, 3, 9, 15}) EXPECT_EQ(file.Offset(f), 32u) << "unfilled slot " << f << " shows font 0";
+  for (int f : {1, 3, 9, 15})
+    EXPECT_EQ(file.Offset(f), 32u) << "unfilled slot " << f << " shows font 0";
 
   EXPECT_EQ(file.Name(0), "Narrow 5x7");
   EXPECT_EQ(file.Name(2), "Wide 10x12");
@@ -161,7 +164,7 @@ TEST(FontCompilerTest, BytesFollowTheFormat) {
 }
 
 TEST(FontCompilerTest, GlyphsStandOnTheBaselineWhereTheirBoxPutsThem) {
-  auto glyphs = AsciiGlyphs(6, 6, 2);  // 8 lines, baseline under line 5
+  auto glyphs = AsciiGlyphs(6, 6, 2);                  // 8 lines, baseline under line 5
   glyphs['A' - 0x20] = {'A', 6, {"##", "#."}, 1, 0};   // on the baseline: lines 4-5
   glyphs['g' - 0x20] = {'g', 6, {"#.", "##"}, 3, -2};  // below it: lines 6-7
   glyphs['^' - 0x20] = {'^', 6, {"#"}, 5, 5};          // top line, last column
@@ -221,34 +224,62 @@ std::vector<BadSource> BadSources() {
       {"no_startfont", Replace(good, "STARTFONT 2.1", "STARTFONTS"), "STARTFONT missing"},
       {"no_endfont", Replace(good, "ENDFONT", ""), "ENDFONT missing"},
       {"no_ascent", Replace(good, "FONT_ASCENT 6", "X_HEIGHT 4"), "FONT_ASCENT"},
-      {"ascent_not_a_number", Replace(good, "FONT_ASCENT 6", "FONT_ASCENT six"), "'six' is not a number"},
+      {"ascent_not_a_number", Replace(good, "FONT_ASCENT 6", "FONT_ASCENT six"),
+       "'six' is not a number"},
       {"chars_count", Replace(good, "CHARS 95", "CHARS 96"), "CHARS says 96"},
-      {"short_bitmap", Replace(good, aGlyph, Replace(aGlyph, "BBX 5 7", "BBX 5 8")), "fewer bitmap rows"},
-      {"long_bitmap", Replace(good, aGlyph, Replace(aGlyph, "BBX 5 7", "BBX 5 6")), "more bitmap rows"},
-      {"bad_hex", Replace(good, aGlyph, Replace(aGlyph, "BITMAP\n", "BITMAP\nZZ\n")), "not hexadecimal"},
+      {"short_bitmap", Replace(good, aGlyph, Replace(aGlyph, "BBX 5 7", "BBX 5 8")),
+       "fewer bitmap rows"},
+      {"long_bitmap", Replace(good, aGlyph, Replace(aGlyph, "BBX 5 7", "BBX 5 6")),
+       "more bitmap rows"},
+      {"bad_hex", Replace(good, aGlyph, Replace(aGlyph, "BITMAP\n", "BITMAP\nZZ\n")),
+       "not hexadecimal"},
       {"no_dwidth", Replace(good, aGlyph, Replace(aGlyph, "DWIDTH 5 0\n", "")), "no DWIDTH"},
-      {"no_endchar", Replace(good, aGlyph, Replace(aGlyph, "ENDCHAR\n", "")), "ends without ENDCHAR"},
+      {"no_endchar", Replace(good, aGlyph, Replace(aGlyph, "ENDCHAR\n", "")),
+       "ends without ENDCHAR"},
       {"height_0", FontText(0, 0, {}), "height"},
-      {"height_25", FontText(20, 5, AsciiGlyphs(5, 20, 5)), "height (FONT_ASCENT + FONT_DESCENT) is 25"},
-      {"width_17", glyphs([](auto& g) { g['W' - 0x20] = {'W', 17, Drawing('W', 17, 7), 0, -1}; }),
+      {"height_25", FontText(20, 5, AsciiGlyphs(5, 20, 5)),
+       "height (FONT_ASCENT + FONT_DESCENT) is 25"},
+      {"width_17", glyphs([](auto& g) {
+         g['W' - 0x20] = {'W', 17, Drawing('W', 17, 7), 0, -1};
+       }),
        "17 columns wide"},
-      {"width_0", glyphs([](auto& g) { g[' ' - 0x20] = {' ', 0, {}, 0, 0}; }), "0 columns wide"},
-      {"ink_right_of_width", glyphs([](auto& g) { g['A' - 0x20] = {'A', 4, {"#####"}, 0, 0}; }),
+      {"width_0", glyphs([](auto& g) {
+         g[' ' - 0x20] = {' ', 0, {}, 0, 0};
+       }),
+       "0 columns wide"},
+      {"ink_right_of_width", glyphs([](auto& g) {
+         g['A' - 0x20] = {'A', 4, {"#####"}, 0, 0};
+       }),
        "ink outside its cell"},
-      {"ink_left_of_cell", glyphs([](auto& g) { g['A' - 0x20] = {'A', 5, {"#"}, -1, 0}; }),
+      {"ink_left_of_cell", glyphs([](auto& g) {
+         g['A' - 0x20] = {'A', 5, {"#"}, -1, 0};
+       }),
        "ink outside its cell"},
-      {"ink_below_cell", glyphs([](auto& g) { g['A' - 0x20] = {'A', 5, {"#", "#"}, 0, -3}; }),
+      {"ink_below_cell", glyphs([](auto& g) {
+         g['A' - 0x20] = {'A', 5, {"#", "#"}, 0, -3};
+       }),
        "ink outside its cell"},
-      {"ink_above_cell", glyphs([](auto& g) { g['A' - 0x20] = {'A', 5, {"#"}, 0, 6}; }),
+      {"ink_above_cell", glyphs([](auto& g) {
+         g['A' - 0x20] = {'A', 5, {"#"}, 0, 6};
+       }),
        "ink outside its cell"},
-      {"not_in_code_page", glyphs([](auto& g) { g.push_back({0x0416, 5, {"#"}}); }),
+      {"not_in_code_page", glyphs([](auto& g) {
+         g.push_back({0x0416, 5, {"#"}});
+       }),
        "U+0416) has no Windows-1250 code"},
-      {"control_character", glyphs([](auto& g) { g.push_back({7, 5, {"#"}}); }), "control character"},
-      {"no_encoding", glyphs([](auto& g) { g.push_back({-1, 5, {"#"}}); }), "has no ENCODING"},
+      {"control_character", glyphs([](auto& g) {
+         g.push_back({7, 5, {"#"}});
+       }),
+       "control character"},
+      {"no_encoding", glyphs([](auto& g) {
+         g.push_back({-1, 5, {"#"}});
+       }),
+       "has no ENCODING"},
       {"twice", glyphs([](auto& g) { g.push_back(g['A' - 0x20]); }), "appears twice"},
       {"ascii_missing", glyphs([](auto& g) { g.erase(g.begin() + ('~' - 0x20)); }), "U+007E"},
       {"no_space", glyphs([](auto& g) { g.erase(g.begin()); }), "U+0020"},
-      {"long_name", FontText(6, 1, AsciiGlyphs(5, 6, 1), "A name of twenty-one!"), "longer than 20 bytes"},
+      {"long_name", FontText(6, 1, AsciiGlyphs(5, 6, 1), "A name of twenty-one!"),
+       "longer than 20 bytes"},
   };
 }
 
@@ -305,8 +336,8 @@ protected:
     return (folder / name).string();
   }
   int Run(const std::string& arguments) {
-    const std::string command = std::string(LUMIDOT_FONTC) + " " + arguments + " 2>" +
-                                (folder / "stderr.txt").string();
+    const std::string command =
+        std::string(LUMIDOT_FONTC) + " " + arguments + " 2>" + (folder / "stderr.txt").string();
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -36,7 +36,8 @@ private:
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void PutOffset(std::vector<uint8_t>& file, int font, std::size_t offset) {
@@ -158,7 +159,8 @@ TEST_F(FontLoadingTest, PaperAndInkOfANarrowGlyph) {
 
   Rasterize(0, 'i', /*paper=*/2, /*ink=*/1);
   EXPECT_EQ(engine->GlyphWidth, 4u);
-  EXPECT_EQ(std::vector<int>(engine->Cell[0], engine->Cell[0] + 5), (std::vector<int>{1, 2, 1, 2, 9}));
+  EXPECT_EQ(std::vector<int>(engine->Cell[0], engine->Cell[0] + 5),
+            (std::vector<int>{1, 2, 1, 2, 9}));
   EXPECT_EQ(engine->Cell[1][0], 9) << "lines from the height on keep their contents";
 }
 
@@ -202,7 +204,8 @@ TEST_F(FontLoadingTest, TheFirstFolderHoldingTheFileWins) {
   platform.fontDirectories = {empty, installed.Path()};
   engine->LoadFontFile();
   Rasterize(0, ' ');
-  EXPECT_EQ(engine->GlyphHeight, 9) << "the installed folder is searched when the first has no file";
+  EXPECT_EQ(engine->GlyphHeight, 9)
+      << "the installed folder is searched when the first has no file";
   EXPECT_EQ(engine->LoadedFontPath, installed.Path() + "/Lumidot_v_1_00.bin");
 
   WriteFile(fs::path(empty) / "Lumidot_v_1_00.bin", own);
@@ -217,8 +220,10 @@ TEST_F(FontLoadingTest, EachLineCountReadsItsOwnFile) {
     uint8_t lines;
     const char* name;  // nullptr: no file is read
   };
-  const Case cases[] = {{10, "Lumidot_10_v_1_00.bin"}, {16, "Lumidot_v_1_00.bin"},
-                        {20, "Lumidot_1_02_20.bin"}, {12, nullptr}};
+  const Case cases[] = {{10, "Lumidot_10_v_1_00.bin"},
+                        {16, "Lumidot_v_1_00.bin"},
+                        {20, "Lumidot_1_02_20.bin"},
+                        {12, nullptr}};
   uint8_t height = 3;
   for (const char* name : {"Lumidot_10_v_1_00.bin", "Lumidot_v_1_00.bin", "Lumidot_1_02_20.bin"}) {
     WriteFile(fs::path(folder.Path()) / name, FileWithOneBlock(5, height++));
@@ -246,8 +251,8 @@ struct BadFile {
   const char* name;
   std::vector<uint8_t> (*make)();
   int font, code;
-  uint32_t width;   // expected GlyphWidth of font/code
-  uint8_t height;   // expected GlyphHeight
+  uint32_t width;  // expected GlyphWidth of font/code
+  uint8_t height;  // expected GlyphHeight
 };
 
 std::vector<uint8_t> EmptyFile() { return {}; }
@@ -282,7 +287,8 @@ std::vector<uint8_t> HeightAbove24() {
   file.resize(32 + 23 + 256 * 201, 0xFF);
   file[32 + 20] = 8;
   file[32 + 21] = 200;
-  for (std::size_t code = 0; code < 256; ++code) file[32 + 23 + code * 25] = 8;  // records of 1 + 24 bytes
+  for (std::size_t code = 0; code < 256; ++code)
+    file[32 + 23 + code * 25] = 8;  // records of 1 + 24 bytes
   return file;
 }
 std::vector<uint8_t> LongerThanTheImage() {

@@ -71,7 +71,8 @@ TEST_P(ShippedFontsTest, HeightsAndWidthsAreWhatTheEngineDraws) {
       ASSERT_LE(g.width, file.WidthByte(f)) << "font " << f << " code " << code;
       for (int y = 0; y < height; ++y)
         ASSERT_EQ(g.lines[y] & (0xFFFF >> g.width), 0)
-            << "font " << f << " code " << code << ": ink right of the glyph's width is never drawn";
+            << "font " << f << " code " << code
+            << ": ink right of the glyph's width is never drawn";
     }
   }
 }
@@ -129,7 +130,8 @@ TEST_P(ShippedFontsTest, EveryLetterOfTheCodePageIsThere) {
       EXPECT_GT(g.InkCount(), 0) << "font " << f << " U+" << std::hex << unsigned(letter);
       // From 10 lines up a letter keeps its accent, so it looks like no ASCII letter.
       if (file.Height(f) >= 10) {
-        EXPECT_FALSE(asciiLetters.count(g.lines)) << "font " << f << " U+" << std::hex << unsigned(letter);
+        EXPECT_FALSE(asciiLetters.count(g.lines))
+            << "font " << f << " U+" << std::hex << unsigned(letter);
       }
     }
   }
@@ -161,6 +163,8 @@ TEST_P(ShippedFontsTest, TheEngineLoadsItForItsLineCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShippedFontsTest, ::testing::ValuesIn(kFiles),
-                         [](const auto& info) { return "Lines" + std::to_string(info.param.lines); });
+                         [](const auto& info) {
+                           return "Lines" + std::to_string(info.param.lines);
+                         });
 
 }  // namespace

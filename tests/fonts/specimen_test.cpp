@@ -23,8 +23,8 @@ TEST(SpecimenTest, EveryFontHasAnUpToDatePicture) {
     const SpecimenFontFile file =
         ReadSpecimenFontFile(std::string(LUMIDOT_FONT_DIR) + "/" + name + ".bin");
     for (int slot : DistinctFontSlots(file)) {
-      const fs::path png =
-          fs::path(LUMIDOT_SPECIMEN_DIR) / (std::string(name) + "-font" + std::to_string(slot) + ".png");
+      const fs::path png = fs::path(LUMIDOT_SPECIMEN_DIR) /
+                           (std::string(name) + "-font" + std::to_string(slot) + ".png");
       expected.insert(png);
       const QImage committed(QString::fromStdString(png.string()));
       ASSERT_FALSE(committed.isNull()) << png << " is missing; build the target lumidot_specimens";
@@ -37,7 +37,8 @@ TEST(SpecimenTest, EveryFontHasAnUpToDatePicture) {
 }
 
 TEST(SpecimenTest, APictureShowsTheFontsOwnGlyphs) {
-  const SpecimenFontFile file = ReadSpecimenFontFile(std::string(LUMIDOT_FONT_DIR) + "/Lumidot_v_1_00.bin");
+  const SpecimenFontFile file =
+      ReadSpecimenFontFile(std::string(LUMIDOT_FONT_DIR) + "/Lumidot_v_1_00.bin");
   const QImage regular = RenderSpecimen(file, 0), bold = RenderSpecimen(file, 1);
   EXPECT_EQ(FontName(file, 1), "Bold 8x16");
   EXPECT_EQ(FontHeight(file, 3), 8);

@@ -36,7 +36,9 @@ struct LedGrid {
     return codes[(static_cast<std::size_t>(row) * lines + line) * columns + column];
   }
   // LEDs whose pixel has none of the four colours (a wrong layout).
-  int Unreadable() const { return static_cast<int>(std::count(codes.begin(), codes.end(), kNoLedColour)); }
+  int Unreadable() const {
+    return static_cast<int>(std::count(codes.begin(), codes.end(), kNoLedColour));
+  }
   LedExtent Find(int colour) const {
     LedExtent e;
     for (int r = 0; r < rows; ++r)
@@ -57,11 +59,13 @@ struct LedGrid {
 // the size the geometry gives.
 inline LedGrid ReadLeds(const QImage& picture, int columns, int lines, int rows) {
   LedGrid grid;
-  if (picture.width() != 4 * columns + 6 || picture.height() != rows * (4 * lines + 4) + 5) return grid;
+  if (picture.width() != 4 * columns + 6 || picture.height() != rows * (4 * lines + 4) + 5)
+    return grid;
   grid = {columns, lines, rows, {}};
   for (int r = 0; r < rows; ++r)
     for (int l = 0; l < lines; ++l)
       for (int c = 0; c < columns; ++c)
-        grid.codes.push_back(LedColourOf(picture.pixel(3 + 4 * c + 2, 2 * ((2 * lines + 2) * r + 2) + 4 * l + 2)));
+        grid.codes.push_back(
+            LedColourOf(picture.pixel(3 + 4 * c + 2, 2 * ((2 * lines + 2) * r + 2) + 4 * l + 2)));
   return grid;
 }

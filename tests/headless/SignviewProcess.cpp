@@ -80,7 +80,8 @@ SignviewProcess::~SignviewProcess() {
   // Every run ends as a user ends it, and must end cleanly (under the
   // sanitizers a leak or error report makes the exit code non-zero).
   const int code = Stop(SIGTERM);
-  if (code != 0) ADD_FAILURE() << "signview ended with " << code << ": " << err_.right(4000).toStdString();
+  if (code != 0)
+    ADD_FAILURE() << "signview ended with " << code << ": " << err_.right(4000).toStdString();
   if (process_->state() != QProcess::NotRunning) {
     process_->kill();
     process_->waitForFinished(5000);
@@ -95,7 +96,9 @@ bool SignviewProcess::StartOnce(const QStringList& options, bool withHttp) {
   startProblem_.clear();
   QStringList arguments{"--headless", "--settings", SettingsPath(), "--port",
                         QString::number(packetPort_)};
-  if (withHttp) arguments << "--http" << "0";
+  if (withHttp)
+    arguments << "--http"
+              << "0";
   arguments << options;
   process_ = std::make_unique<QProcess>();
   // A test run that dies leaves no program behind holding its ports.
@@ -103,13 +106,16 @@ bool SignviewProcess::StartOnce(const QStringList& options, bool withHttp) {
   process_->start(SIGNVIEW_EXE, arguments);
   // The start line, on standard error: "…; packets on port P[; the sign
   // on http://ADDRESS:PORT/]".
-  const QRegularExpression startLine(R"(packets on port (\d+)(?:; the sign on http://[^ ]+:(\d+)/)?\n)");
+  const QRegularExpression startLine(
+      R"(packets on port (\d+)(?:; the sign on http://[^ ]+:(\d+)/)?\n)");
   QRegularExpressionMatch match;
-  WaitUntil([&] {
-    ReadOutput();
-    match = startLine.match(QString::fromUtf8(err_));
-    return match.hasMatch() || process_->state() == QProcess::NotRunning;
-  }, kStartTimeoutMs);
+  WaitUntil(
+      [&] {
+        ReadOutput();
+        match = startLine.match(QString::fromUtf8(err_));
+        return match.hasMatch() || process_->state() == QProcess::NotRunning;
+      },
+      kStartTimeoutMs);
   if (!match.hasMatch()) {
     process_->waitForFinished(2000);
     ReadOutput();
@@ -168,7 +174,8 @@ bool SignviewProcess::Send(const QStringList& texts) {
     // engine has taken it, its status line.
     const qsizetype before = LogLines().size();
     QProcess signsend;
-    signsend.start(SIGNSEND_EXE, {"--host", "127.0.0.1", "--port", QString::number(packetPort_), text});
+    signsend.start(SIGNSEND_EXE,
+                   {"--host", "127.0.0.1", "--port", QString::number(packetPort_), text});
     if (!signsend.waitForFinished(20000) || signsend.exitStatus() != QProcess::NormalExit ||
         signsend.exitCode() != 0)
       return false;
@@ -191,10 +198,12 @@ QByteArray SignviewProcess::Err() {
 int SignviewProcess::Stop(int signal) {
   if (!process_ || process_->state() == QProcess::NotRunning) return -1;
   ::kill(static_cast<pid_t>(process_->processId()), signal);
-  WaitUntil([&] {
-    ReadOutput();
-    return process_->state() == QProcess::NotRunning;
-  }, 20000);
+  WaitUntil(
+      [&] {
+        ReadOutput();
+        return process_->state() == QProcess::NotRunning;
+      },
+      20000);
   if (process_->state() != QProcess::NotRunning) return -1;
   ReadOutput();
   return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;

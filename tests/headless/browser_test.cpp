@@ -95,7 +95,8 @@ TEST_F(BrowserTest, TheScreenshotShowsTheLedsWhereThePictureHasThem) {
   ASSERT_FALSE(served.isNull());
   const QString shotPath = sign.FilePath("screenshot.png");
   QByteArray output;
-  ASSERT_TRUE(RunChromiumTwice({"--screenshot=" + shotPath}, sign.Url("/"), output)) << output.toStdString();
+  ASSERT_TRUE(RunChromiumTwice({"--screenshot=" + shotPath}, sign.Url("/"), output))
+      << output.toStdString();
   const QImage shot(shotPath);
   ASSERT_FALSE(shot.isNull()) << "no screenshot";
 

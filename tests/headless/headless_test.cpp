@@ -47,7 +47,8 @@ TEST(HeadlessDisplay, ShowsEachColourWhereItsTextIsInBothFlashPhases) {
 
   const LedExtent green = a.Find(kGreen), yellow = a.Find(kYellow), red = a.Find(kRed);
   // Two letters need more than a few LEDs each and fewer than 10 columns each.
-  for (const auto& [name, e, row] : {std::tuple{"green", green, 0}, {"yellow", yellow, 0}, {"red", red, 1}}) {
+  for (const auto& [name, e, row] :
+       {std::tuple{"green", green, 0}, {"yellow", yellow, 0}, {"red", red, 1}}) {
     SCOPED_TRACE(name);
     EXPECT_GT(e.count, 20);
     EXPECT_EQ(e.firstRow, row);
@@ -310,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStop, testing::Values(SIGTERM, SIGINT)
 TEST(HeadlessClock, TimeAndDateCodesShowTheGivenClock) {
   SignviewProcess sign;
   QStringList options = kColourSign;
-  options << "--clock" << "2031-07-09 13:45:00";
+  options << "--clock"
+          << "2031-07-09 13:45:00";
   ASSERT_TRUE(sign.Start(options)) << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$N0 $H1"}));
   EXPECT_EQ(Text(sign.State()), "$N0 $H1\x03");
@@ -357,15 +359,20 @@ TEST(HeadlessHttp, BadRequestsAreAnsweredAndTheSignGoesOn) {
     const char* path;
     int status;
   };
-  for (const Case& c : {Case{"GET", "/nothing", 404}, {"GET", "/state.json/more", 404},
-                        {"GET", "/display.png?phase=c", 400}, {"POST", "/state.json", 405},
-                        {"PUT", "/display.png", 405}, {"DELETE", "/", 405}, {"POST", "/log", 405}})
+  for (const Case& c : {Case{"GET", "/nothing", 404},
+                        {"GET", "/state.json/more", 404},
+                        {"GET", "/display.png?phase=c", 400},
+                        {"POST", "/state.json", 405},
+                        {"PUT", "/display.png", 405},
+                        {"DELETE", "/", 405},
+                        {"POST", "/log", 405}})
     EXPECT_EQ(Fetch(sign.Url(c.path), c.method).status, c.status) << c.method << ' ' << c.path;
 
   // A header of 1 MiB gets an HTTP answer or none; packet bytes sent to the
   // HTTP port are no request. Neither reaches the sign.
   const QByteArray huge = Exchange(
-      sign.HttpPort(), "GET /state.json HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n",
+      sign.HttpPort(),
+      "GET /state.json HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n",
       true);
   EXPECT_TRUE(huge.isEmpty() || huge.startsWith("HTTP/1.1 ")) << huge.left(200).toStdString();
   const QByteArray packet = Exchange(sign.HttpPort(), "\x02\xff$C2packet\x03", true, 1000);
@@ -388,7 +395,8 @@ TEST(HeadlessHttp, BadRequestsAreAnsweredAndTheSignGoesOn) {
 TEST(HeadlessPorts, AnHttpRequestToThePacketPortIsJustAPacket) {
   SignviewProcess sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
-  EXPECT_EQ(Exchange(sign.PacketPort(), "GET /state.json HTTP/1.1\r\nHost: x\r\n\r\n"), QByteArray());
+  EXPECT_EQ(Exchange(sign.PacketPort(), "GET /state.json HTTP/1.1\r\nHost: x\r\n\r\n"),
+            QByteArray());
   ASSERT_TRUE(PollUntil([&] { return sign.LogLines().size() >= 3; }));
   ASSERT_TRUE(sign.WaitTicks(1));
   const QStringList lines = sign.LogLines();

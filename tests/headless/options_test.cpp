@@ -53,8 +53,8 @@ TEST(SignviewCommandLine, RefusesInvalidOptionsWithCode2AndAClearMessage) {
 TEST(SignviewCommandLine, HelpAndVersionGoToStandardOutput) {
   const ProgramRun help = RunSignview({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* option : {"--headless", "--terminal", "--snapshot", "--http", "--http-bind", "--clock",
-                             "--columns", "--settings"})
+  for (const char* option : {"--headless", "--terminal", "--snapshot", "--http", "--http-bind",
+                             "--clock", "--columns", "--settings"})
     EXPECT_TRUE(help.out.contains(option)) << option;
   const ProgramRun version = RunSignview({"--version"});
   EXPECT_EQ(version.code, 0);
@@ -79,8 +79,8 @@ TEST(SignviewCommandLine, APortInUseEndsWithCode1) {
   };
   for (const Case& c : cases) {
     QTemporaryDir dir;
-    const ProgramRun run =
-        RunSignview(QStringList{"--headless", "--settings", dir.filePath("signview.INI")} + c.arguments);
+    const ProgramRun run = RunSignview(
+        QStringList{"--headless", "--settings", dir.filePath("signview.INI")} + c.arguments);
     EXPECT_EQ(run.code, 1) << c.arguments.join(' ').toStdString();
     EXPECT_TRUE(run.err.contains(c.mentions.toUtf8())) << run.err.toStdString();
   }

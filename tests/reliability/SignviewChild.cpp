@@ -28,10 +28,11 @@ uint16_t FreeLoopbackPort() {
 }
 
 SignviewChild::SignviewChild(const std::string& exe, const std::string& settingsPath,
-                             const std::vector<std::string>& extra, std::optional<rlimit> fileLimit) {
+                             const std::vector<std::string>& extra,
+                             std::optional<rlimit> fileLimit) {
   const std::string port = std::to_string(FreeLoopbackPort());
-  std::vector<std::string> args = {exe, "--headless", "--port", port, "--settings", settingsPath,
-                                   "--http", "0"};
+  std::vector<std::string> args = {exe,          "--headless", "--port", port,
+                                   "--settings", settingsPath, "--http", "0"};
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

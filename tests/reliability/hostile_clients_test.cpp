@@ -79,7 +79,8 @@ std::optional<SignNow> ReadSign(uint16_t httpPort) {
   if (!body) return std::nullopt;
   const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(*body)).object();
   if (state.isEmpty()) return std::nullopt;
-  return SignNow{state["tick"].toInteger(-1), state["text"].toObject()["hex"].toString().toStdString(),
+  return SignNow{state["tick"].toInteger(-1),
+                 state["text"].toObject()["hex"].toString().toStdString(),
                  state["packets"].toInteger(-1)};
 }
 
@@ -173,7 +174,8 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
   constexpr int kIdle = 500;
   constexpr int kSlowPeers = 20;
   constexpr int kTexts = 40;
-  if (fileLimit < 2 * kIdle + 200) GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
+  if (fileLimit < 2 * kIdle + 200)
+    GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
   // Started with a soft limit of 256 open files, far below its 500 idle
   // connections: signview must raise its own limit to hold them.
   const rlimit childLimit{256, fileLimit};
@@ -235,14 +237,17 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
     }
     if (!slowPending && textsSent < kTexts) {
       const std::string text = "Text " + std::to_string(textsSent++);
-      if (auto ticks = SendAndFollow(sign, text)) ++shownAfter[std::clamp<int64_t>(*ticks, 0, 2)];
-      else lateTexts.push_back(text);
+      if (auto ticks = SendAndFollow(sign, text))
+        ++shownAfter[std::clamp<int64_t>(*ticks, 0, 2)];
+      else
+        lateTexts.push_back(text);
     }
     std::this_thread::sleep_for(milliseconds(5));
   }
 
   EXPECT_EQ(textsSent, kTexts);
-  EXPECT_TRUE(lateTexts.empty()) << lateTexts.size() << " texts not shown by the second tick, the first "
+  EXPECT_TRUE(lateTexts.empty()) << lateTexts.size()
+                                 << " texts not shown by the second tick, the first "
                                  << (lateTexts.empty() ? "" : lateTexts.front());
   EXPECT_EQ(idleOpen, 0) << "idle connections never closed";
   // The time-out is a coarse Qt timer, which may fire up to 5 % early.
@@ -262,7 +267,8 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
     return last && last->packets == accepted;
   };
   for (int i = 0; i < 500 && !counted(); ++i) std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_TRUE(last && last->packets == accepted) << (last ? last->packets : -1) << " of " << accepted;
+  EXPECT_TRUE(last && last->packets == accepted)
+      << (last ? last->packets : -1) << " of " << accepted;
   int slowServed = 0;
   for (SlowPeer& s : slow) {
     for (int i = 0; i < 1000 && s.sent && !s.served; ++i) {
@@ -272,8 +278,9 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
     slowServed += s.served ? 1 : 0;
   }
   slowServed += slowConnections - kSlowPeers;  // replaced ones were all served
-  ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, kIdle + slowServed + kTexts); },
-                              std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, kIdle + slowServed + kTexts); },
+                      std::chrono::seconds(10)));
   const auto dumps = DumpLines(sign.OutLines());
   EXPECT_EQ(std::count(dumps.begin(), dumps.end(), ""), kIdle);
   EXPECT_EQ(std::count(dumps.begin(), dumps.end(), "53H,"), slowServed);
@@ -281,9 +288,10 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
   EXPECT_GT(slowBytes, slowServed) << "the slow peers never sent a second byte";
   EXPECT_EQ(sign.Stop(), 0) << sign.Err();
 
-  std::printf("texts shown at the next tick: %d, at the second: %d, later or never: %zu; "
-              "%d idle connections closed; %d slow connections served\n",
-              shownAfter[0] + shownAfter[1], shownAfter[2], lateTexts.size(), kIdle - idleOpen, slowServed);
+  std::printf(
+      "texts shown at the next tick: %d, at the second: %d, later or never: %zu; "
+      "%d idle connections closed; %d slow connections served\n",
+      shownAfter[0] + shownAfter[1], shownAfter[2], lateTexts.size(), kIdle - idleOpen, slowServed);
 }
 
 TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
@@ -315,12 +323,14 @@ TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
   for (const auto& packet : packets) {
     ASSERT_TRUE(SendPacket(sign.PacketPort(), packet));
     ++served;
-    ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, served); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, served); },
+                                std::chrono::seconds(20)));
     EXPECT_EQ(DumpLines(sign.OutLines()).back(), DumpOf(packet)) << packet.size() << " bytes";
     // The packet reached the sign: the next tick shows its text (a random
     // packet's text may be a command, which changes no text).
     if (served <= 5) {
-      const std::string expected = TextHexOf(std::span(packet).first(std::min(packet.size(), kReceiveSize)));
+      const std::string expected =
+          TextHexOf(std::span(packet).first(std::min(packet.size(), kReceiveSize)));
       for (int i = 0; i < 1000; ++i) {
         const auto now = ReadSign(sign.HttpPort());
         if (now && now->textHex == expected) break;
@@ -340,7 +350,8 @@ TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
     peer.Reset();
   }
   served += kResets;
-  ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, served); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, served); },
+                              std::chrono::seconds(20)));
   const auto dumps = DumpLines(sign.OutLines());
   for (std::size_t i = dumps.size() - kResets; i < dumps.size(); ++i)
     EXPECT_TRUE(dumps[i].empty() || dumps[i] == DumpOf(TextPacket("reset"))) << dumps[i];
@@ -368,7 +379,7 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
     ASSERT_TRUE(peers.back().Connected()) << i;
   }
   std::this_thread::sleep_for(milliseconds(300));  // the sign runs out of descriptors
-  peers.clear();  // each ends without a packet
+  peers.clear();                                   // each ends without a packet
 
   // Every one of them is served once descriptors are free again, and so is
   // the text after them.
@@ -378,7 +389,9 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
   const auto text = TextPacket("Accepting again");
   ASSERT_TRUE(SendPacket(sign.PacketPort(), text));
   EXPECT_TRUE(sign.WaitForOut(
-      [&](const auto& l) { return LogHasDumps(l, kConnections + 1) && DumpLines(l).back() == DumpOf(text); },
+      [&](const auto& l) {
+        return LogHasDumps(l, kConnections + 1) && DumpLines(l).back() == DumpOf(text);
+      },
       std::chrono::seconds(20)));
   EXPECT_EQ(sign.Stop(), 0) << sign.Err();
 }

@@ -50,7 +50,8 @@ public:
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    connected_ =
+        fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~LoopbackClient() { Close(); }
   LoopbackClient(const LoopbackClient&) = delete;
@@ -62,7 +63,8 @@ public:
   bool Connected() const { return connected_; }
   // Sends all of bytes in one call; false when the connection is gone.
   bool Send(std::span<const uint8_t> bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
   void Close() {
     if (fd_ >= 0) ::close(fd_);

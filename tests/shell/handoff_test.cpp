@@ -26,7 +26,8 @@ TEST(HandOff, AStepFromAWorkerRunsOnTheMainThreadAndIsWaitedFor) {
     });
     return ran && value == 42;  // the step is done when Run returns
   });
-  ASSERT_TRUE(WaitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_TRUE(worker.get());
   EXPECT_EQ(ranOn, QThread::currentThread());
 }
@@ -48,7 +49,8 @@ TEST(HandOff, AnExceptionOfTheStepIsThrownAgainInTheWorker) {
     }
     return std::string("nothing thrown");
   });
-  ASSERT_TRUE(WaitUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(worker.get(), "no number chosen");
 }
 

@@ -21,13 +21,16 @@ protected:
   void SetUp() override {
     intake.SetClock([] { return kClock; });
     QObject::connect(&log, &LogSink::linesReady, [this](const QStringList& l) { lines += l; });
-    QObject::connect(&intake, &PacketIntake::connectionCounted, [this](int n) { counts.push_back(n); });
+    QObject::connect(&intake, &PacketIntake::connectionCounted,
+                     [this](int n) { counts.push_back(n); });
     ASSERT_EQ(intake.Listen(0), std::nullopt);
     port = intake.Port();
     ASSERT_NE(port, 0);
   }
 
-  bool WaitForLines(int n) { return WaitUntil([&] { return lines.size() >= n; }); }
+  bool WaitForLines(int n) {
+    return WaitUntil([&] { return lines.size() >= n; });
+  }
 
   // The packet now waiting in the mailbox (empty when none waits), without
   // its trailing zero bytes.
@@ -87,13 +90,16 @@ TEST_F(IntakeTest, APeerThatClosesWithoutSendingLeavesTheEmptyPacket) {
 
 TEST_F(IntakeTest, OnlyWhatArrivedAtTheFirstReceiveIsThePacket) {
   LoopbackClient client(port);
-  ASSERT_TRUE(client.Send(Bytes("\x02\xff" "AB")));
+  ASSERT_TRUE(
+      client.Send(Bytes("\x02\xff"
+                        "AB")));
   ASSERT_TRUE(WaitForLines(2));
   client.Send(Bytes("C\x03"));  // too late: the connection is done
   client.Close();
   QTest::qWait(50);
   EXPECT_EQ(lines, QStringList({kStampLine, "02H,FFH,41H,42H,"}));
-  EXPECT_EQ(Waiting(), Bytes("\x02\xff" "AB"));
+  EXPECT_EQ(Waiting(), Bytes("\x02\xff"
+                             "AB"));
 }
 
 TEST_F(IntakeTest, OfTwoQuickPacketsBothAreLoggedAndTheSecondWaits) {
@@ -148,7 +154,8 @@ TEST_F(IntakeTest, TwoHundredConnectionsAtOnceAreAllServed) {
   }
   for (int i = 0; i < kClients; ++i) {
     const std::string text = "packet " + std::to_string(i);
-    const auto packet = BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const auto packet =
+        BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     ASSERT_TRUE(clients[i].Send(packet));
     expected.insert(QString::fromStdString(HexDump(packet)));
   }

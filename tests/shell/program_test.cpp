@@ -28,10 +28,12 @@
 
 namespace {
 
-const QRegularExpression kStampLine(R"(^\d\d\.\d\d\.\d{4}  \d\d:\d\d:\d\d -> Read String \[Hex\]:$)");
+const QRegularExpression kStampLine(
+    R"(^\d\d\.\d\d\.\d{4}  \d\d:\d\d:\d\d -> Read String \[Hex\]:$)");
 
 std::vector<uint8_t> Packet(const std::string& payload, uint8_t address = kBroadcastAddress) {
-  return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()), address);
+  return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()),
+                     address);
 }
 
 std::string ShownText(const EngineSnapshot& s) { return reinterpret_cast<const char*>(s.text); }
@@ -83,7 +85,8 @@ protected:
   // Presses "Update" and waits for the new engine's first tick.
   void UpdateAndWaitForTheSign() {
     Form().Button1->click();
-    ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible() && program->Simulator().Engine(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return program->Simulator().isVisible() && program->Simulator().Engine(); }));
     auto engine = program->Simulator().Engine();
     ASSERT_TRUE(WaitUntil([&] { return engine->TickCount.load() > 0; }));
   }
@@ -134,9 +137,11 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
   QStringList items;
   for (QComboBox* box : {f.ComboBox1, f.ComboBox2, f.ComboBox3})
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
-  EXPECT_EQ(items, QStringList({"96", "120", "128", "144", "192", "240", "10", "16", "20", "1", "2", "3", "4"}));
+  EXPECT_EQ(items, QStringList({"96", "120", "128", "144", "192", "240", "10", "16", "20", "1", "2",
+                                "3", "4"}));
   bool makerShown = false;
-  for (QLabel* label : f.GroupBox2->findChildren<QLabel*>()) makerShown |= label->text() == "Orvane";
+  for (QLabel* label : f.GroupBox2->findChildren<QLabel*>())
+    makerShown |= label->text() == "Orvane";
   EXPECT_TRUE(makerShown);
 
   EXPECT_EQ(f.StatusPanel1->text(), "Version 1.04.00 TCP/IP");
@@ -175,7 +180,8 @@ TEST_F(ProgramTest, AStoredIndexOutsideItsListLeavesTheListEmptyAndTheSignDark) 
   // The engine ends in its set-up; the window forgets it.
   Form().Button1->click();
   ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
-  EXPECT_TRUE(WaitUntil([&] { return program->Threads().Running() == 0 && !program->Simulator().Engine(); }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return program->Threads().Running() == 0 && !program->Simulator().Engine(); }));
 
   // Once a line count is chosen, "Update" starts the sign.
   Form().ComboBox2->setCurrentIndex(1);
@@ -224,7 +230,8 @@ TEST_F(ProgramTest, APacketOverTcpIsCountedLoggedInterpretedAndShown) {
   EXPECT_TRUE(kStampLine.match(lines[dump - 1]).hasMatch()) << lines[dump - 1].toStdString();
   EXPECT_EQ(lines.indexOf("Write Data"), dump + 1);
   EXPECT_EQ(Form().StatusPanel0->text(), "Data Pockets = 1");
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "ABC\x03"; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "ABC\x03"; }));
 
   ASSERT_TRUE(SendPacket(port, Packet("DEF")));
   EXPECT_TRUE(WaitUntil([&] { return Form().StatusPanel0->text() == "Data Pockets = 2"; }));
@@ -235,7 +242,8 @@ TEST_F(ProgramTest, APacketForAddressZeroIsInterpretedInFull) {
   UpdateAndWaitForTheSign();
   ASSERT_TRUE(SendPacket(port, Packet("Hi", 0x00)));
   ASSERT_TRUE(WaitForLog("02H,"));
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Hi\x03"; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Hi\x03"; }));
 }
 
 TEST_F(ProgramTest, AnEmptyConnectionBlanksTheSign) {
@@ -252,7 +260,8 @@ TEST_F(ProgramTest, APacketThatCameWhileTheWindowWasClosedIsShownAtUpdate) {
   ASSERT_TRUE(SendPacket(port, Packet("Early")));
   ASSERT_TRUE(WaitUntil([&] { return LogLines().size() == 2; }));
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Early\x03"; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Early\x03"; }));
 }
 
 // The picture that an engine with the same choices paints at its first
@@ -295,19 +304,23 @@ TEST_F(ProgramTest, CommandsChangeTheParameterMemoryThatCloseWrites) {
     std::vector<std::string> stored;
   };
   const Case cases[] = {
-      {"$R", "Reset Command - sets default value - $R",
-       {"ADRESA=127\n", "JASSTATUS=0\n", "JASCOUNT=50\n", "CLEAR=76\n", "FLASHON=10\n", "FLASHOFF=5\n"}},
+      {"$R",
+       "Reset Command - sets default value - $R",
+       {"ADRESA=127\n", "JASSTATUS=0\n", "JASCOUNT=50\n", "CLEAR=76\n", "FLASHON=10\n",
+        "FLASHOFF=5\n"}},
       {"$G\x14\x19", "Flashing Parameters - $G", {"FLASHON=5\n", "FLASHOFF=15\n", "ADRESA=9\n"}},
   };
   for (const Case& c : cases) {
-    StartOnFreePort("[EEPROM]\nADRESA=9\nJASSTATUS=1\nJASCOUNT=3\nCLEAR=0\nFLASHON=1\nFLASHOFF=2\n");
+    StartOnFreePort(
+        "[EEPROM]\nADRESA=9\nJASSTATUS=1\nJASCOUNT=3\nCLEAR=0\nFLASHON=1\nFLASHOFF=2\n");
     UpdateAndWaitForTheSign();
     ASSERT_TRUE(SendPacket(port, Packet(c.payload)));
     ASSERT_TRUE(WaitForLog(c.status)) << c.payload;
     ASSERT_TRUE(Form().close());
     EXPECT_TRUE(finished);
     const std::string text = IniText();
-    for (const std::string& line : c.stored) EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    for (const std::string& line : c.stored)
+      EXPECT_NE(text.find(line), std::string::npos) << line << text;
     program.reset();
     finished = false;
   }
@@ -332,14 +345,16 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
   const Case cases[] = {
       {"70000", "Port \"70000\" is not a port number from 1 to 65535"},
       {"ten", "Port \"ten\" is not a port number from 1 to 65535"},
-      {QString::number(holder.serverPort()), QStringLiteral("Port %1 cannot be opened: ").arg(holder.serverPort())},
+      {QString::number(holder.serverPort()),
+       QStringLiteral("Port %1 cannot be opened: ").arg(holder.serverPort())},
   };
   for (const Case& c : cases) {
     Form().LabeledEdit->setText(c.edit);
     Form().Button1->click();
     const QString line = LogLines().last();
     EXPECT_TRUE(line.startsWith(c.problem)) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral("; still listening on port %1").arg(second))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("; still listening on port %1").arg(second)))
+        << line.toStdString();
     EXPECT_TRUE(Form().StatusMessage->text().startsWith(c.problem));
     EXPECT_EQ(program->Intake().Port(), second);
   }
@@ -381,14 +396,17 @@ TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
   Make();
   program->Start();
   EXPECT_FALSE(Form().close());
-  EXPECT_EQ(messages, QStringList(QStringLiteral("Unable to write to %1").arg(QString::fromStdString(iniPath))));
+  EXPECT_EQ(
+      messages,
+      QStringList(QStringLiteral("Unable to write to %1").arg(QString::fromStdString(iniPath))));
   EXPECT_TRUE(Form().isVisible());
   EXPECT_FALSE(finished);
 }
 
 TEST_F(ProgramTest, TheLogBoxKeepsTheLastTenThousandLines) {
   Make();
-  for (int i = 0; i < LogSink::kMaxLines + 50; ++i) program->Log().Append(QStringLiteral("line %1").arg(i));
+  for (int i = 0; i < LogSink::kMaxLines + 50; ++i)
+    program->Log().Append(QStringLiteral("line %1").arg(i));
   const QStringList lines = LogLines();
   ASSERT_EQ(lines.size(), LogSink::kMaxLines);
   EXPECT_EQ(lines.first(), "line 50");
@@ -432,7 +450,8 @@ TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
   StartOnFreePort();
   UpdateAndWaitForTheSign();
   StopSignals stopSignals;
-  QObject::connect(&stopSignals, &StopSignals::stopRequested, program.get(), &SignviewProgram::RequestStop);
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, program.get(),
+                   &SignviewProgram::RequestStop);
   std::raise(SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return finished; }));
   EXPECT_EQ(program->Threads().Running(), 0u);

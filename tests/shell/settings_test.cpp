@@ -127,10 +127,11 @@ TEST_F(SimulatorSettingsTest, AWriteStoresEveryKeyInOrderAndKeepsUnknownOnes) {
   ASSERT_EQ(file.Save(), std::nullopt);
 
   const std::string text = ReadText(Path());
-  const char* inOrder[] = {"[PC]",        "Remote=10005",  "Columns=4",    "Line=0",     "Rows=0",
-                           "Color=1",     "[EEPROM]",      "ADRESA=44",    "JASSTATUS=0", "JASCOUNT=50",
-                           "PAGING=0",    "ACTUALTEXT=0",  "NUMBERTEXT=0", "INIT=0",     "CLEAR=76",
-                           "CONTROL=0",   "FLASHON=5",     "FLASHOFF=15",  "SUMAOFF=0",  "ODPOVEDOFF=0"};
+  const char* inOrder[] = {"[PC]",         "Remote=10005", "Columns=4", "Line=0",
+                           "Rows=0",       "Color=1",      "[EEPROM]",  "ADRESA=44",
+                           "JASSTATUS=0",  "JASCOUNT=50",  "PAGING=0",  "ACTUALTEXT=0",
+                           "NUMBERTEXT=0", "INIT=0",       "CLEAR=76",  "CONTROL=0",
+                           "FLASHON=5",    "FLASHOFF=15",  "SUMAOFF=0", "ODPOVEDOFF=0"};
   std::size_t at = 0;
   for (const char* line : inOrder) {
     const std::size_t found = text.find(std::string(line) + "\n", at);

@@ -2,11 +2,11 @@
 // Peers on 127.0.0.1 for the sender's tests: one that keeps what each
 // connection brought, one that never answers a connect, and a port where
 // nothing listens.
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <fcntl.h>
-#include <poll.h>
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -26,7 +26,8 @@ public:
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
         ++opened_;
         open_[socket];
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { open_[socket] += socket->readAll(); });
+        connect(socket, &QTcpSocket::readyRead, this,
+                [this, socket] { open_[socket] += socket->readAll(); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
           closed_.push_back(open_[socket] + socket->readAll());
           open_.erase(socket);

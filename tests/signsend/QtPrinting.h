@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 inline void PrintTo(const QStringList& texts, std::ostream* out) {
   *out << '{';
@@ -22,7 +24,9 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
   *out << bytes.toHex(' ').toStdString();
 }
 
-inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << 'x' << size.height(); }
+inline void PrintTo(const QSize& size, std::ostream* out) {
+  *out << size.width() << 'x' << size.height();
+}
 
 inline void PrintTo(const QRect& r, std::ostream* out) {
   *out << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();

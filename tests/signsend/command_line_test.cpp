@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include "QtPrinting.h"
 #include "LoopbackPeer.h"
+#include "QtPrinting.h"
 #include "SendCommandLine.h"
 
 namespace {
@@ -32,28 +32,36 @@ Outcome RunSignsend(const QStringList& arguments, const QByteArray& input = {}) 
 }
 
 QStringList HostAndPort(quint16 port) {
-  return {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port)};
+  return {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+          QString::number(port)};
 }
 
 TEST(CommandLine, SendsEachTextOnAConnectionOfItsOwn) {
   LoopbackPeer peer;
-  const Outcome run = RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("ABC") << QStringLiteral("čau"));
+  const Outcome run =
+      RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("ABC") << QStringLiteral("čau"));
   EXPECT_EQ(run.exitCode, kExitSent) << run.err.toStdString();
-  EXPECT_EQ(run.out, "Connect OK\nSend : ABC\nDisconnect OK\nConnect OK\nSend : čau\nDisconnect OK\n");
+  EXPECT_EQ(run.out,
+            "Connect OK\nSend : ABC\nDisconnect OK\nConnect OK\nSend : čau\nDisconnect OK\n");
   ASSERT_TRUE(peer.WaitForClosed(2));
-  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\xFF" "ABC\x03"));
-  EXPECT_EQ(peer.Closed()[1], QByteArray("\x02\xFF\xE8" "au\x03"));
+  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\xFF"
+                                         "ABC\x03"));
+  EXPECT_EQ(peer.Closed()[1], QByteArray("\x02\xFF\xE8"
+                                         "au\x03"));
 }
 
 TEST(CommandLine, WithoutTextsEachLineOfInputIsSent) {
   LoopbackPeer peer;
-  const Outcome run = RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("--address") << QStringLiteral("0x10"),
-                              "first\r\n\nthird\n");
+  const Outcome run =
+      RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("--address") << QStringLiteral("0x10"),
+                  "first\r\n\nthird\n");
   EXPECT_EQ(run.exitCode, kExitSent) << run.err.toStdString();
   ASSERT_TRUE(peer.WaitForClosed(3));
-  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\x10" "first\x03"));
+  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\x10"
+                                         "first\x03"));
   EXPECT_EQ(peer.Closed()[1], QByteArray("\x02\x10\x03"));
-  EXPECT_EQ(peer.Closed()[2], QByteArray("\x02\x10" "third\x03"));
+  EXPECT_EQ(peer.Closed()[2], QByteArray("\x02\x10"
+                                         "third\x03"));
 }
 
 TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
@@ -65,16 +73,26 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
     int exitCode;
     QString message;
   } cases[] = {
-      {{"--host", "127.0.0.1", "--port", nobody, "x"}, kExitNoConnection, "Error connection to 127.0.0.1 port " + nobody},
-      {{"--host", "127.0.0.1", "--port", "10x01", "x"}, kExitUsage, "'10x01' is not a valid integer value"},
-      {{"--host", "127.0.0.1", "--port", "70000", "x"}, kExitUsage, "port 70000 is outside 1 to 65535"},
-      {{"--host", "127.0.0.1", "--port", port, "--address", "256", "x"}, kExitUsage, "address 256 is outside 0 to 255"},
+      {{"--host", "127.0.0.1", "--port", nobody, "x"},
+       kExitNoConnection,
+       "Error connection to 127.0.0.1 port " + nobody},
+      {{"--host", "127.0.0.1", "--port", "10x01", "x"},
+       kExitUsage,
+       "'10x01' is not a valid integer value"},
+      {{"--host", "127.0.0.1", "--port", "70000", "x"},
+       kExitUsage,
+       "port 70000 is outside 1 to 65535"},
+      {{"--host", "127.0.0.1", "--port", port, "--address", "256", "x"},
+       kExitUsage,
+       "address 256 is outside 0 to 255"},
       {{"--port", port, "x"}, kExitUsage, "--host is required"},
       {{"--host", "127.0.0.1", "--colour", "x"}, kExitUsage, "Unknown option 'colour'"},
       // A bad text among good ones sends none of them.
-      {{"--host", "127.0.0.1", "--port", port, "fine", QString(253, 'x')}, kExitTextRefused,
+      {{"--host", "127.0.0.1", "--port", port, "fine", QString(253, 'x')},
+       kExitTextRefused,
        "Not sent: the text is 253 bytes long, a packet holds at most 252"},
-      {{"--host", "127.0.0.1", "--port", port, "fine", "Ωmega"}, kExitTextRefused,
+      {{"--host", "127.0.0.1", "--port", port, "fine", "Ωmega"},
+       kExitTextRefused,
        "Not sent: the character 'Ω' (U+03A9) is not in the code page Windows-1250"},
   };
   for (const auto& c : cases) {
@@ -89,11 +107,13 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
 
 TEST(CommandLine, ALineOfInputTooLongStopsTheRunAfterTheLinesBefore) {
   LoopbackPeer peer;
-  const Outcome run = RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') + "\nthree\n");
+  const Outcome run =
+      RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') + "\nthree\n");
   EXPECT_EQ(run.exitCode, kExitTextRefused);
   ASSERT_TRUE(peer.WaitForClosed(1));
   EXPECT_EQ(peer.Opened(), 1);
-  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\xFF" "one\x03"));
+  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\xFF"
+                                         "one\x03"));
 }
 
 TEST(CommandLine, TellsItsVersionAndUsage) {

@@ -13,15 +13,16 @@
 #include <fstream>
 #include <memory>
 
-#include "QtPrinting.h"
 #include "LoopbackPeer.h"
 #include "PacketSender.h"
+#include "QtPrinting.h"
 #include "TForm1.h"
 
 namespace {
 
 QByteArray Bytes(std::initializer_list<uint8_t> bytes) {
-  return QByteArray(reinterpret_cast<const char*>(std::data(bytes)), static_cast<qsizetype>(bytes.size()));
+  return QByteArray(reinterpret_cast<const char*>(std::data(bytes)),
+                    static_cast<qsizetype>(bytes.size()));
 }
 
 // A window with its settings file in a folder of its own.
@@ -32,7 +33,9 @@ protected:
     OpenForm();
   }
 
-  std::string SettingsPath() const { return folder_.filePath(QStringLiteral("signsend.INI")).toStdString(); }
+  std::string SettingsPath() const {
+    return folder_.filePath(QStringLiteral("signsend.INI")).toStdString();
+  }
   void WriteSettings(const std::string& text) { std::ofstream(SettingsPath()) << text; }
   void OpenForm() { form_ = std::make_unique<TForm1>(SettingsFile::AtPath(SettingsPath())); }
 
@@ -177,14 +180,17 @@ TEST_F(FormTest, A252ByteTextIsSentWholeAndA253ByteTextIsRefused) {
 TEST_F(FormTest, CzechLettersArriveAsTheirWindows1250Bytes) {
   Send(QStringLiteral("Žluťoučký kůň ĚŠČŘ"));
   ASSERT_TRUE(peer_.WaitForClosed(1));
-  EXPECT_EQ(peer_.Closed()[0], Bytes({0x02, 0xFF, 0x8E, 'l', 'u', 0x9D, 'o', 'u', 0xE8, 'k', 0xFD, ' ', 'k',
-                                      0xF9, 0xF2, ' ', 0xCC, 0x8A, 0xC8, 0xD8, 0x03}));
+  EXPECT_EQ(peer_.Closed()[0],
+            Bytes({0x02, 0xFF, 0x8E, 'l',  'u', 0x9D, 'o',  'u',  0xE8, 'k', 0xFD,
+                   ' ',  'k',  0xF9, 0xF2, ' ', 0xCC, 0x8A, 0xC8, 0xD8, 0x03}));
   EXPECT_EQ(LogLines().value(1), QStringLiteral("Send : Žluťoučký kůň ĚŠČŘ"));
 }
 
 TEST_F(FormTest, ACharacterOutsideTheCodePageIsNamedAndNothingIsSent) {
   Send(QStringLiteral("Σ sum"));
-  EXPECT_EQ(LogLines(), QStringList({"Not sent: the character 'Σ' (U+03A3) is not in the code page Windows-1250"}));
+  EXPECT_EQ(
+      LogLines(),
+      QStringList({"Not sent: the character 'Σ' (U+03A3) is not in the code page Windows-1250"}));
   EXPECT_FALSE(form_->TcpClient->Busy());
   EXPECT_EQ(peer_.Opened(), 0);
   EXPECT_TRUE(History().isEmpty());

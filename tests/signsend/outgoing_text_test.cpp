@@ -35,9 +35,11 @@ TEST(OutgoingText, ACharacterTheSignCannotTakeIsNamed) {
     std::string refusal;
   } cases[] = {
       {U"abcΩ", "Not sent: the character 'Ω' (U+03A9) is not in the code page Windows-1250"},
-      {U"\U0001F600", "Not sent: the character '\U0001F600' (U+1F600) is not in the code page Windows-1250"},
+      {U"\U0001F600",
+       "Not sent: the character '\U0001F600' (U+1F600) is not in the code page Windows-1250"},
       {U"a\u0085", "Not sent: the character U+0085 is not in the code page Windows-1250"},
-      {std::u32string(U"a\0b", 3), "Not sent: the text holds the character U+0000, which would end it early"},
+      {std::u32string(U"a\0b", 3),
+       "Not sent: the text holds the character U+0000, which would end it early"},
   };
   for (const auto& c : cases) {
     const OutgoingPacket packet = PrepareTextPacket(c.text);

@@ -36,7 +36,9 @@ TEST_F(SenderSettingsTest, ADamagedCountCannotMakeTheListEndless) {
 
 TEST_F(SenderSettingsTest, TextsAreUtf8OrTheWindowsCodePageOfAnOlderFile) {
   // "Čau" written by a Windows sender is the bytes C8 61 75.
-  const SenderSettings settings = Read("[PC]\nNo.1=2\n[TEXT]\n0=\xC8" "au\n1=Čau\n");
+  const SenderSettings settings = Read(
+      "[PC]\nNo.1=2\n[TEXT]\n0=\xC8"
+      "au\n1=Čau\n");
   EXPECT_EQ(settings.texts, QStringList({"Čau", "Čau"}));
 
   SettingsFile file = SettingsFile::AtPath(path_);

@@ -35,8 +35,8 @@ EngineSnapshot Blank(int columns, int lines, int rows) {
 }
 
 void SetLed(EngineSnapshot& s, bool phaseA, int row, int line, int column, uint8_t code) {
-  (phaseA ? s.ledsA : s.ledsB)[(static_cast<std::size_t>(row) * s.lines + line) * s.columns +
-                               column] = code;
+  (phaseA ? s.ledsA
+          : s.ledsB)[(static_cast<std::size_t>(row) * s.lines + line) * s.columns + column] = code;
 }
 
 TEST(RenderPicture, LaysRowsOutLikeTheWindow) {
@@ -47,9 +47,13 @@ TEST(RenderPicture, LaysRowsOutLikeTheWindow) {
   ASSERT_EQ(a.height, 341);
   // Row 4 starts at y 256; its top-left LED is the lower-right 2x2 of the
   // 4x4 block at (3, 256).
-  for (auto [x, y, colour] : {std::tuple{5, 258, kPalette[3]}, {6, 259, kPalette[3]},
-                              {3, 256, kPalette[0]}, {4, 258, kPalette[0]}, {5, 257, kPalette[0]},
-                              {2, 258, kWindowGray}, {5, 255, kWindowGray}})
+  for (auto [x, y, colour] : {std::tuple{5, 258, kPalette[3]},
+                              {6, 259, kPalette[3]},
+                              {3, 256, kPalette[0]},
+                              {4, 258, kPalette[0]},
+                              {5, 257, kPalette[0]},
+                              {2, 258, kWindowGray},
+                              {5, 255, kWindowGray}})
     EXPECT_EQ(a.At(x, y), colour) << x << ',' << y;
   const PixelPosition p = LedPixel(s, 3, 0, 0);
   EXPECT_EQ(a.At(p.x, p.y), kPalette[3]);

@@ -32,7 +32,8 @@ public:
   const std::string& Word(std::size_t i) const { return words_[i]; }
   // The text of the line after its keyword, without the leading blanks.
   std::string Rest() const {
-    const std::size_t start = rest_.find_first_not_of(" \t", rest_.find(words_[0]) + words_[0].size());
+    const std::size_t start =
+        rest_.find_first_not_of(" \t", rest_.find(words_[0]) + words_[0].size());
     return start == std::string::npos ? "" : rest_.substr(start);
   }
   int Line() const { return line_; }
@@ -172,7 +173,8 @@ BdfFont ParseBdf(std::istream& in, const std::string& source) {
   }
   if (!ended) r.Fail("ENDFONT missing");
   if (!haveAscent || !haveDescent) r.Fail("FONT_ASCENT and FONT_DESCENT properties are needed");
-  if (font.ascent < 0 || font.descent < 0) r.Fail("FONT_ASCENT and FONT_DESCENT must not be negative");
+  if (font.ascent < 0 || font.descent < 0)
+    r.Fail("FONT_ASCENT and FONT_DESCENT must not be negative");
   if (declaredGlyphs != static_cast<long>(font.glyphs.size()))
     r.Fail("CHARS says " + std::to_string(declaredGlyphs) + " glyphs, the font has " +
            std::to_string(font.glyphs.size()));

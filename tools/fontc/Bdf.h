@@ -16,20 +16,18 @@ public:
 
 // One glyph as the source gives it.
 struct BdfGlyph {
-  std::string name;     // STARTCHAR
-  long encoding = -1;   // ENCODING: the Unicode code point, -1 when none
-  int advance = 0;      // DWIDTH x: columns the glyph takes in a line
-  int width = 0;        // BBX: bitmap size in pixels and the offset of its
-  int height = 0;       //   lower left corner from the origin (x right,
-  int offsetX = 0;      //   y up from the baseline)
+  std::string name;    // STARTCHAR
+  long encoding = -1;  // ENCODING: the Unicode code point, -1 when none
+  int advance = 0;     // DWIDTH x: columns the glyph takes in a line
+  int width = 0;       // BBX: bitmap size in pixels and the offset of its
+  int height = 0;      //   lower left corner from the origin (x right,
+  int offsetX = 0;     //   y up from the baseline)
   int offsetY = 0;
   std::vector<std::vector<uint8_t>> rows;  // bitmap rows, top first; bit 7 of byte 0 is column 0
-  int line = 0;         // line of STARTCHAR in the source
+  int line = 0;                            // line of STARTCHAR in the source
 
   // Whether the bitmap pixel in column x of row y (top row 0) is set.
-  bool Pixel(int x, int y) const {
-    return (rows[y][x / 8] >> (7 - x % 8)) & 1;
-  }
+  bool Pixel(int x, int y) const { return (rows[y][x / 8] >> (7 - x % 8)) & 1; }
 };
 
 // A whole font source.

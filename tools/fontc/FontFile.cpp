@@ -24,15 +24,18 @@ std::string Describe(const BdfFont& font, const BdfGlyph& g) {
 uint8_t CodeOf(const BdfFont& font, const BdfGlyph& g) {
   if (g.encoding < 0) throw FontError(Describe(font, g) + " has no ENCODING");
   if (g.encoding < 0x20 || (g.encoding >= 0x7F && g.encoding < 0xA0))
-    throw FontError(Describe(font, g) + " is a control character; only printable characters are drawn");
-  const auto code = g.encoding > 0x10FFFF ? std::nullopt : EncodeCp1250(static_cast<char32_t>(g.encoding));
+    throw FontError(Describe(font, g) +
+                    " is a control character; only printable characters are drawn");
+  const auto code =
+      g.encoding > 0x10FFFF ? std::nullopt : EncodeCp1250(static_cast<char32_t>(g.encoding));
   if (!code) throw FontError(Describe(font, g) + " has no Windows-1250 code");
   return *code;
 }
 
 // Draws glyph g into the lines of its code; every ink pixel must lie in the
 // glyph's cell of advance × height.
-void Draw(const BdfFont& font, const BdfGlyph& g, int height, std::array<uint16_t, kMaxHeight>& lines) {
+void Draw(const BdfFont& font, const BdfGlyph& g, int height,
+          std::array<uint16_t, kMaxHeight>& lines) {
   const int top = font.ascent - (g.offsetY + g.height);  // cell line of the bitmap's top row
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
@@ -40,8 +43,8 @@ void Draw(const BdfFont& font, const BdfGlyph& g, int height, std::array<uint16_
       const int column = g.offsetX + x, line = top + y;
       if (column < 0 || column >= g.advance || line < 0 || line >= height)
         throw FontError(Describe(font, g) + " has ink outside its cell of " +
-                        std::to_string(g.advance) + " x " + std::to_string(height) +
-                        " (column " + std::to_string(column) + ", line " + std::to_string(line) + ")");
+                        std::to_string(g.advance) + " x " + std::to_string(height) + " (column " +
+                        std::to_string(column) + ", line " + std::to_string(line) + ")");
       lines[line] |= static_cast<uint16_t>(0x8000u >> column);
     }
   }
@@ -49,7 +52,9 @@ void Draw(const BdfFont& font, const BdfGlyph& g, int height, std::array<uint16_
 
 }  // namespace
 
-int PackedFont::WidthByte() const { return std::max(1, *std::max_element(widths.begin(), widths.end())); }
+int PackedFont::WidthByte() const {
+  return std::max(1, *std::max_element(widths.begin(), widths.end()));
+}
 
 PackedFont PackFont(const BdfFont& font) {
   PackedFont packed;
@@ -78,7 +83,8 @@ PackedFont PackFont(const BdfFont& font) {
   std::string missing;
   for (int code = 0x20; code < 0x7F; ++code)
     if (!present[code]) missing += " " + UnicodeName(code);
-  if (!missing.empty()) throw FontError(font.source + ": printable ASCII characters missing:" + missing);
+  if (!missing.empty())
+    throw FontError(font.source + ": printable ASCII characters missing:" + missing);
 
   for (int code = 0x80; code < 0x100; ++code) {
     if (present[code] || !cp1250::IsExtendedLetter(static_cast<uint8_t>(code))) continue;
@@ -103,8 +109,8 @@ std::vector<uint8_t> EncodeBlock(const PackedFont& font) {
   const int widthByte = font.WidthByte();
   const bool twoBytes = widthByte > 8;
   std::vector<uint8_t> block(kNameSize, 0);
-  std::copy(font.name.begin(), font.name.begin() + std::min<std::size_t>(font.name.size(), kNameSize),
-            block.begin());
+  std::copy(font.name.begin(),
+            font.name.begin() + std::min<std::size_t>(font.name.size(), kNameSize), block.begin());
   block.push_back(static_cast<uint8_t>(widthByte));
   block.push_back(static_cast<uint8_t>(font.height));
   block.push_back(0);
@@ -123,13 +129,14 @@ std::vector<uint8_t> BuildFontFile(const std::map<int, PackedFont>& fonts) {
   std::vector<uint8_t> file(kHeaderSize, 0);
   std::array<std::size_t, 16> offsets{};
   for (const auto& [slot, font] : fonts) {
-    if (slot < 0 || slot > 15) throw FontError("font slot " + std::to_string(slot) + " is not 0 to 15");
+    if (slot < 0 || slot > 15)
+      throw FontError("font slot " + std::to_string(slot) + " is not 0 to 15");
     offsets[slot] = file.size();
     const std::vector<uint8_t> block = EncodeBlock(font);
     file.insert(file.end(), block.begin(), block.end());
     if (file.size() > kMaxFileSize)
-      throw FontError("the fonts need " + std::to_string(file.size()) + " bytes or more; a font file holds at most " +
-                      std::to_string(kMaxFileSize));
+      throw FontError("the fonts need " + std::to_string(file.size()) +
+                      " bytes or more; a font file holds at most " + std::to_string(kMaxFileSize));
   }
   for (int slot = 0; slot < 16; ++slot) {
     const std::size_t offset = fonts.count(slot) ? offsets[slot] : offsets[0];

@@ -17,10 +17,10 @@
 
 namespace fontfile {
 
-inline constexpr int kMaxHeight = 24;     // pixel lines the sign's glyph cell holds
-inline constexpr int kMaxWidth = 16;      // columns of a glyph pixel line
-inline constexpr int kNameSize = 20;      // the unread bytes at the start of a block
-inline constexpr int kHeaderSize = 32;    // the 16 offsets
+inline constexpr int kMaxHeight = 24;   // pixel lines the sign's glyph cell holds
+inline constexpr int kMaxWidth = 16;    // columns of a glyph pixel line
+inline constexpr int kNameSize = 20;    // the unread bytes at the start of a block
+inline constexpr int kHeaderSize = 32;  // the 16 offsets
 // The largest file: the moving text keeps only the first 65535 bytes of the
 // font image, so every record must lie within them.
 inline constexpr std::size_t kMaxFileSize = 65535;
@@ -30,9 +30,9 @@ inline constexpr int kAccentHeight = 10;
 
 // One font as the sign draws it: glyphs of codes 0 to 255.
 struct PackedFont {
-  std::string name;                 // at most kNameSize bytes
-  int height = 0;                   // 1 to kMaxHeight
-  std::array<int, 256> widths{};    // columns per code, 0 to kMaxWidth; 0: no glyph
+  std::string name;               // at most kNameSize bytes
+  int height = 0;                 // 1 to kMaxHeight
+  std::array<int, 256> widths{};  // columns per code, 0 to kMaxWidth; 0: no glyph
   // Pixel lines per code, top first; bit 15 is column 0.
   std::array<std::array<uint16_t, kMaxHeight>, 256> lines{};
 

@@ -32,7 +32,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw FontError(temporary + ": cannot be written");
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {

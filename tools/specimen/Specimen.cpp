@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kPitch = 3;        // picture pixels per LED
-constexpr int kDot = 2;          // lit part of an LED
-constexpr int kLineGap = 2;      // dark LED lines between text lines
-constexpr int kMargin = 2;       // dark LEDs around the text
+constexpr int kPitch = 3;    // picture pixels per LED
+constexpr int kDot = 2;      // lit part of an LED
+constexpr int kLineGap = 2;  // dark LED lines between text lines
+constexpr int kMargin = 2;   // dark LEDs around the text
 const QColor kBackground(0, 0, 0);
 const QColor kDark(48, 24, 20);
 const QColor kLit(255, 70, 30);
@@ -50,14 +50,15 @@ Glyph Rasterize(const SpecimenFontFile& file, int slot, uint8_t code) {
   TextAttr attr;
   attr.Font = static_cast<uint8_t>(slot);
   attr.Ink = 1;
-  RasterizeGlyphInto(file.image.data(), file.image.size(), file.offsets, attr, code, g.cell, g.width,
-                     g.height);
+  RasterizeGlyphInto(file.image.data(), file.image.size(), file.offsets, attr, code, g.cell,
+                     g.width, g.height);
   return g;
 }
 
 int TextWidth(const SpecimenFontFile& file, int slot, const std::string& codes) {
   int width = 0;
-  for (char c : codes) width += static_cast<int>(Rasterize(file, slot, static_cast<uint8_t>(c)).width);
+  for (char c : codes)
+    width += static_cast<int>(Rasterize(file, slot, static_cast<uint8_t>(c)).width);
   return width;
 }
 
@@ -89,15 +90,14 @@ std::string FontName(const SpecimenFontFile& file, int slot) {
   return name;
 }
 
-int FontHeight(const SpecimenFontFile& file, int slot) {
-  return Rasterize(file, slot, ' ').height;
-}
+int FontHeight(const SpecimenFontFile& file, int slot) { return Rasterize(file, slot, ' ').height; }
 
 QImage RenderSpecimen(const SpecimenFontFile& file, int slot) {
   const int height = FontHeight(file, slot);
   std::vector<std::string> lines;
   std::u32string heading;
-  for (unsigned char c : "Font " + std::to_string(slot) + ": " + FontName(file, slot)) heading.push_back(c);
+  for (unsigned char c : "Font " + std::to_string(slot) + ": " + FontName(file, slot))
+    heading.push_back(c);
   for (const std::u32string& text : SampleLines(heading)) {
     const Cp1250Text encoded = EncodeCp1250(text);
     if (encoded.unencodableAt) throw std::logic_error("a sample line is not in Windows-1250");

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
             folder / (path.stem().string() + "-font" + std::to_string(slot) + ".png");
         if (!RenderSpecimen(file, slot).save(QString::fromStdString(png.string()), "PNG"))
           throw std::runtime_error(png.string() + ": cannot be written");
-        std::cout << path.filename().string() << "\t" << slot << "\t" << FontName(file, slot) << "\t"
-                  << FontHeight(file, slot) << "\n";
+        std::cout << path.filename().string() << "\t" << slot << "\t" << FontName(file, slot)
+                  << "\t" << FontHeight(file, slot) << "\n";
       }
     }
   } catch (const std::exception& e) {

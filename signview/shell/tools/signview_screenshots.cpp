@@ -59,14 +59,16 @@ int main(int argc, char* argv[]) {
   }
   std::printf("ready on port %d\n", port);
   std::fflush(stdout);
-  if (!Wait([&] { return program.MainForm().StatusPanel0->text().startsWith("Data Pockets"); }, 60000)) {
+  if (!Wait([&] { return program.MainForm().StatusPanel0->text().startsWith("Data Pockets"); },
+            60000)) {
     std::fprintf(stderr, "no packet arrived\n");
     return 1;
   }
   Wait([] { return false; }, 800);  // a few ticks: the packet is on the sign
 
-  const bool saved = program.MainForm().grab().save(QDir(outDir).filePath("signview-main.png")) &&
-                     program.Simulator().grab().save(QDir(outDir).filePath("signview-simulation.png"));
+  const bool saved =
+      program.MainForm().grab().save(QDir(outDir).filePath("signview-main.png")) &&
+      program.Simulator().grab().save(QDir(outDir).filePath("signview-simulation.png"));
   program.MainForm().close();
   return saved ? 0 : 1;
 }
