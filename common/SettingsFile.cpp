@@ -11,13 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "IniText.h"
 #include "IntegerText.h"
+#include "SafeReplace.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,8 @@ struct SettingsFile::Impl {
   CSimpleIniA ini{/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false};
   std::string path;
   std::string readPath;
+  std::optional<std::string> loadNote;
+  std::optional<std::string> saveNote;
 
   Impl() { ini.SetSpaces(false); }  // "key=value", as Windows writes them
 };
@@ -50,78 +53,66 @@ fs::path ConfigFolder() {
 
 // Whether a settings file can be kept in folder: it is an existing folder
 // that this process may write (access(2) asks the kernel, which also knows
-// read-only mounts), and the file there, if any, may be written too.
+// read-only mounts), and the file there, if any, may be replaced too.
 bool CanKeepFileIn(const fs::path& folder, const std::string& fileName) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
   if (access(folder.c_str(), W_OK | X_OK) != 0) return false;
-  const fs::path file = folder / fileName;
-  if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) return false;
-  return true;
+  return MayReplaceFile(folder / fileName);
 }
 
-// Writes all of data to fd; false on any error (the disk full included).
-bool WriteAll(int fd, const std::string& data) {
-  const char* next = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    const ssize_t written = write(fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// A settings file is a few hundred bytes; a larger one than this is read
+// only up to here, and is no settings file of ours.
+constexpr std::size_t kMostBytesRead = 16u << 20;
+
+// The bytes of the file at path, at most kMostBytesRead of them, whatever
+// they are; nothing when it cannot be read. whole tells whether that was
+// all of it.
+std::optional<std::string> ReadBytes(const std::string& path, bool& whole) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  whole = false;
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return std::nullopt;
     }
-    next += written;
-    left -= static_cast<std::size_t>(written);
+    if (got == 0) {
+      whole = true;
+      break;
+    }
+    const std::size_t room = kMostBytesRead - bytes.size();
+    bytes.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+    if (static_cast<std::size_t>(got) > room) break;
   }
-  return true;
-}
-
-// Flushes a folder's entries to disk, so a rename inside it survives a
-// power loss. Some file systems cannot sync a folder; the file itself is
-// already safe then, so that is no error.
-void SyncFolder(const fs::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
   close(fd);
+  return bytes;
 }
 
-// Replaces the file at path by data: a temporary file in the same folder is
-// written and flushed, then renamed over the old file, so a reader sees the
-// old file or the new one, never a part. The temporary file is removed on
-// every failure.
-bool ReplaceFile(const fs::path& path, const std::string& data) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) return false;
-  }
+// Why the bytes read from a file are no text INI file, or nothing.
+std::optional<std::string> ProblemOf(const std::string& bytes, bool whole) {
+  if (!whole) return "it is larger than " + std::to_string(kMostBytesRead >> 20) + " MiB";
+  return IniTextProblem(bytes);
+}
 
-  std::string tempName = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkostemp(tempName.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+// Why the file now at path may not be rewritten by a save, or nothing when
+// it may (or when there is none). A file that cannot be read cannot be
+// checked, so it is not rewritten either.
+std::optional<std::string> ProblemOfFileAt(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  bool whole = false;
+  const std::optional<std::string> bytes = ReadBytes(path, whole);
+  if (!bytes) return std::string("it cannot be read");
+  return ProblemOf(*bytes, whole);
+}
 
-  // mkostemp makes the file for its owner only; keep the old file's mode,
-  // or give a new one the usual mode.
-  struct stat old {};
-  mode_t mode;
-  if (stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(tempName.c_str(), path.c_str()) != 0) {
-    unlink(tempName.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 }  // namespace
@@ -154,18 +145,26 @@ SettingsFile SettingsFile::AtPath(const std::string& path) {
 
 bool SettingsFile::Load() {
   impl_->ini.Reset();
+  impl_->ini.SetUnicode(false);  // until a byte order mark says otherwise
+  impl_->loadNote.reset();
+  // Temporary files of a save that was killed half way go at the start.
+  RemoveStaleTemporaryFiles(FolderOf(impl_->path), fs::path(impl_->path).filename().string());
+
   std::error_code ec;
   const fs::file_status status = fs::status(impl_->readPath, ec);
   // A missing file only means "all defaults"; anything else that is not a
   // readable file is an error.
   if (status.type() == fs::file_type::not_found) return true;
   if (status.type() != fs::file_type::regular) return false;
-  std::ifstream in(impl_->readPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return false;
-  const std::string text = content.str();
+  bool whole = false;
+  const std::optional<std::string> bytes = ReadBytes(impl_->readPath, whole);
+  if (!bytes) return false;
+  if (const std::optional<std::string> problem = ProblemOf(*bytes, whole)) {
+    impl_->loadNote = "The settings file " + impl_->readPath + " is not a text INI file (" +
+                      *problem + "); its settings are read as far as they go, and it is never " +
+                      "overwritten";
+  }
+  const std::string text = ReadableIniText(*bytes);
   return impl_->ini.LoadData(text.data(), text.size()) >= 0;
 }
 
@@ -189,11 +188,13 @@ bool SettingsFile::GetBool(const std::string& section, const std::string& key,
 
 void SettingsFile::SetString(const std::string& section, const std::string& key,
                              const std::string& value) {
-  // A value is one line of the file: a line break inside it would end the
-  // value there and turn the rest into lines of its own.
+  // A value is one line of text: a line break inside it would end the
+  // value there and turn the rest into lines of its own, and another control
+  // byte would make the file read as a binary one at the next start.
   std::string oneLine = value;
   for (char& c : oneLine) {
-    if (c == '\r' || c == '\n') c = ' ';
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) c = ' ';
   }
   impl_->ini.SetValue(section.c_str(), key.c_str(), oneLine.c_str());
 }
@@ -207,14 +208,31 @@ void SettingsFile::SetBool(const std::string& section, const std::string& key, b
 }
 
 std::optional<std::string> SettingsFile::Save() {
+  impl_->saveNote.reset();
   std::string data;
-  if (impl_->ini.Save(data) < 0 || !ReplaceFile(impl_->path, data)) {
+  // A byte order mark that opened the file read opens the new one too.
+  if (impl_->ini.Save(data, /*a_bAddSignature=*/true) < 0)
     return "Unable to write to " + impl_->path;
+
+  // A file that is no text INI file would lose bytes in the rewrite: it
+  // stays as it is, and the settings go beside it.
+  const std::optional<std::string> problem = ProblemOfFileAt(impl_->path);
+  const std::string target = problem ? impl_->path + ".new" : impl_->path;
+  if (!MayReplaceFile(target) || !ReplaceFileSafely(target, data)) {
+    return "Unable to write to " + target;
   }
-  // From now on this file holds the settings, whichever copy was read.
-  impl_->readPath = impl_->path;
+  if (problem) {
+    impl_->saveNote = "The settings were saved to " + target + ", beside " + impl_->path +
+                      ", which is not a text INI file (" + *problem + ") and is left as it is";
+  } else {
+    // From now on this file holds the settings, whichever copy was read.
+    impl_->readPath = impl_->path;
+  }
   return std::nullopt;
 }
+
+const std::optional<std::string>& SettingsFile::LoadNote() const { return impl_->loadNote; }
+const std::optional<std::string>& SettingsFile::SaveNote() const { return impl_->saveNote; }
 
 const std::string& SettingsFile::Path() const { return impl_->path; }
 const std::string& SettingsFile::ReadPath() const { return impl_->readPath; }

@@ -22,9 +22,16 @@ public:
   SettingsFile& operator=(SettingsFile&&) noexcept;
   ~SettingsFile();
 
-  // Reads the file. A missing file is no error: every key then gives its
+  // Reads the file, all of it whatever bytes it holds (a NUL byte counts as
+  // a line break). A missing file is no error: every key then gives its
   // default. Returns false only when a file exists but cannot be read.
+  // Also removes temporary files that a killed save left beside Path().
   bool Load();
+
+  // After Load: one line for the program's log when the file read is not a
+  // text INI file (binary bytes, or lines that are no INI lines), which is
+  // then never overwritten; nothing otherwise.
+  const std::optional<std::string>& LoadNote() const;
 
   // The value of key in section, or fallback when the key is missing.
   std::string GetString(const std::string& section, const std::string& key,
@@ -36,17 +43,25 @@ public:
   // than 0 is true.
   bool GetBool(const std::string& section, const std::string& key, bool fallback) const;
 
-  // Sets a value; a line break in value is stored as a blank, since a value
-  // is one line of the file.
+  // Sets a value; a line break or another control byte (tab aside) in value
+  // is stored as a blank, since a value is one line of a text file.
   void SetString(const std::string& section, const std::string& key, const std::string& value);
   void SetInteger(const std::string& section, const std::string& key, int32_t value);  // decimal
   void SetBool(const std::string& section, const std::string& key, bool value);        // "1"/"0"
 
-  // Writes the file so that a crash or power loss never leaves it damaged
-  // or empty: a new file beside it, flushed to disk, then renamed over the
-  // old one. Creates the configuration folder when needed. Returns an error
-  // message naming the file when it cannot be written, else nothing.
+  // Writes the file so that a crash, a kill or a power loss never leaves it
+  // damaged or empty, nor a temporary file beside it: a new file, flushed
+  // to disk, then renamed over the old one. Creates the configuration
+  // folder when needed. A file at Path() that is not a text INI file is
+  // left as it is and the settings go to Path() + ".new" instead (SaveNote
+  // then says so). Returns "Unable to write to <file>" when the file cannot
+  // be written, a read-only one (mode 0444) included, else nothing.
   std::optional<std::string> Save();
+
+  // After a Save that succeeded: one line for the program's log when the
+  // settings went to Path() + ".new" beside a file that is not a text INI
+  // file; nothing otherwise.
+  const std::optional<std::string>& SaveNote() const;
 
   // The file that Save writes (and Load reads, unless ReadPath differs).
   const std::string& Path() const;

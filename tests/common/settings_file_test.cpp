@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "SettingsFile.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -166,6 +169,22 @@ TEST_F(SettingsFileTest, ALineBreakInAValueCannotMakeKeysOfItsOwn) {
   EXPECT_EQ(again.GetString("PC", "Port", "none"), "none");
 }
 
+// The file stays a text file whatever the programs store: a control byte
+// in a value would make the next start take it for a binary file.
+TEST_F(SettingsFileTest, AControlByteInAValueIsStoredAsABlank) {
+  const fs::path path = root_ / "signsend.INI";
+  SettingsFile settings = SettingsFile::AtPath(path);
+  settings.SetString("TEXT", "0",
+                     "a\x01"
+                     "b\tc\x1B[1m\x7F");
+  ASSERT_EQ(settings.Save(), std::nullopt);
+
+  SettingsFile again = SettingsFile::AtPath(path);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.LoadNote(), std::nullopt);
+  EXPECT_EQ(again.GetString("TEXT", "0", ""), "a b\tc [1m");
+}
+
 TEST_F(SettingsFileTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
   const fs::path path = root_ / "signview.INI";
   const std::string old = "[PC]\nRemote=10001\n";
@@ -277,6 +296,142 @@ TEST_F(SettingsFileTest, AReadOnlyProgramFolderIsReadUntilTheConfigurationCopyEx
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadText(exe / "signsend.INI"), "[PC]\nPort=1234\n");  // the shipped copy is untouched
+}
+
+// One NUL byte (or other binary junk) must neither hide the keys after it
+// nor let a save rewrite the file: its bytes are the user's, and sections of
+// other programs may follow. The settings go beside it.
+TEST_F(SettingsFileTest, AFileWithANulByteIsReadWholeAndNeverOverwritten) {
+  const fs::path path = root_ / "signview.INI";
+  const std::string original =
+      "[PC]\r\nRemote=2000\r\n\0\0\0\r\nLine=2\r\n[Other program]\r\nkey=kept\r\n"s;
+  WriteText(path, original);
+
+  SettingsFile settings = SettingsFile::AtPath(path);
+  ASSERT_TRUE(settings.Load());
+  EXPECT_EQ(settings.GetInteger("PC", "Remote", 0), 2000);
+  EXPECT_EQ(settings.GetInteger("PC", "Line", 0), 2);  // after the NUL bytes
+  EXPECT_EQ(settings.GetString("Other program", "key", ""), "kept");
+  EXPECT_EQ(settings.LoadNote(), "The settings file " + path.string() +
+                                     " is not a text INI file (byte 0x00 at offset 19); its "
+                                     "settings are read as far as they go, and it is never "
+                                     "overwritten");
+
+  settings.SetInteger("PC", "Remote", 3000);
+  ASSERT_EQ(settings.Save(), std::nullopt);
+  EXPECT_EQ(ReadText(path), original);
+  EXPECT_EQ(settings.SaveNote(), "The settings were saved to " + path.string() + ".new, beside " +
+                                     path.string() +
+                                     ", which is not a text INI file (byte 0x00 at offset 19) "
+                                     "and is left as it is");
+  SettingsFile beside = SettingsFile::AtPath(path.string() + ".new");
+  ASSERT_TRUE(beside.Load());
+  EXPECT_EQ(beside.LoadNote(), std::nullopt);
+  EXPECT_EQ(beside.GetInteger("PC", "Remote", 0), 3000);
+  EXPECT_EQ(beside.GetInteger("PC", "Line", 0), 2);
+  EXPECT_EQ(beside.GetString("Other program", "key", ""), "kept");
+}
+
+// Bytes above 0x7F are the programs' 8-bit texts (Windows-1250, which is no
+// valid UTF-8): such a file is text and is saved in place, byte for byte;
+// control bytes make it binary. A byte order mark survives a save.
+TEST_F(SettingsFileTest, EightBitTextIsSavedInPlaceAndBinaryBytesSendTheSaveBeside) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool text;
+  } cases[] = {
+      {"cp1250", "[TEXT]\n0=P\xF8\xEDli\xB9 \x9Elu\x9Dou\xE8k\xFD\n", true},
+      {"bom", "\xEF\xBB\xBF[TEXT]\n0=\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD\n", true},
+      {"binary", "[TEXT]\n0=\xFF\xFE\x01\x02\x89PNG\x1A\n", false},
+      {"prose", "Notes\n\nThis is no settings file.\n[TEXT]\n0=x\n", false},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = root_ / (std::string(c.name) + ".INI");
+    WriteText(path, c.bytes);
+    SettingsFile settings = SettingsFile::AtPath(path);
+    ASSERT_TRUE(settings.Load()) << c.name;
+    EXPECT_EQ(settings.LoadNote().has_value(), !c.text) << c.name;
+    const std::string value = settings.GetString("TEXT", "0", "");
+    settings.SetInteger("PC", "Remote", 7);
+    ASSERT_EQ(settings.Save(), std::nullopt) << c.name;
+    EXPECT_EQ(settings.SaveNote().has_value(), !c.text) << c.name;
+
+    const fs::path written = c.text ? path : fs::path(path.string() + ".new");
+    if (!c.text) {
+      EXPECT_EQ(ReadText(path), c.bytes) << c.name;
+    }
+    SettingsFile again = SettingsFile::AtPath(written);
+    ASSERT_TRUE(again.Load()) << c.name;
+    EXPECT_EQ(again.GetString("TEXT", "0", ""), value) << c.name;
+    EXPECT_EQ(again.GetInteger("PC", "Remote", 0), 7) << c.name;
+    const bool bom = c.bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+    EXPECT_EQ(ReadText(written).rfind("\xEF\xBB\xBF", 0) == 0, bom) << c.name;
+  }
+}
+
+// A read-only settings file in a folder that may be written: the rename
+// would replace it, so the save refuses with the usual error instead and
+// the file keeps every byte. Root may write anything, but a file with no
+// write bit at all is kept from root too; a user other than the owner is
+// kept out by the kernel.
+TEST_F(SettingsFileTest, AReadOnlySettingsFileIsNotReplaced) {
+  const fs::path path = root_ / "signview.INI";
+  const std::string old = "[PC]\nRemote=10001\n";
+  WriteText(path, old);
+  fs::permissions(path, fs::perms(0444));
+  SettingsFile settings = SettingsFile::AtPath(path);
+  ASSERT_TRUE(settings.Load());
+  settings.SetInteger("PC", "Remote", 5);
+  EXPECT_EQ(settings.Save(), "Unable to write to " + path.string());
+  EXPECT_EQ(ReadText(path), old);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0444));
+  EXPECT_EQ(Leftovers(root_, "signview.INI"), std::vector<std::string>{});
+
+  // Writable by its owner only, saved by another user in a folder open to all.
+  fs::permissions(path, fs::perms(0644));
+  fs::permissions(root_, fs::perms(0777));
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(10);
+        SettingsFile other = SettingsFile::AtPath(path);
+        if (!other.Load()) std::_Exit(12);
+        other.SetInteger("PC", "Remote", 6);
+        std::_Exit(other.Save() == "Unable to write to " + path.string() ? 0 : 13);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadText(path), old);
+}
+
+// signview killed again and again while it saves: the file is always a
+// whole one, and the next start leaves no temporary file of the killed
+// saves behind.
+TEST_F(SettingsFileTest, KillingAProgramWhileItSavesLeavesNoTemporaryFiles) {
+  const fs::path path = root_ / "signview.INI";
+  std::mt19937 random(2024);
+  for (int kill = 0; kill < 150; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int32_t n = 0;; ++n) {
+        SettingsFile settings = SettingsFile::AtPath(path);
+        settings.Load();
+        settings.SetInteger("PC", "Remote", n);
+        settings.SetString("PC", "Padding",
+                           std::string(static_cast<std::size_t>(n % 7) * 500, 'x'));
+        settings.Save();
+      }
+    }
+    usleep(300 + random() % 3000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  SettingsFile next = SettingsFile::AtPath(path);  // the next start
+  ASSERT_TRUE(next.Load());
+  EXPECT_EQ(next.LoadNote(), std::nullopt);
+  EXPECT_NE(next.GetInteger("PC", "Remote", -1), -1);
+  EXPECT_EQ(Leftovers(root_, "signview.INI"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Whether the bytes of a settings file are a text INI file, one that a save
+// can rewrite without losing a byte of what it holds, and how bytes that are
+// not one are still read.
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Why bytes are not a text INI file, as words that fit in parentheses
+// ("byte 0x00 at offset 37", "line 4 is no section, key=value line or
+// comment"), or nothing when they are one. A text INI file holds no control
+// byte other than tab, line feed and carriage return (bytes above 0x7F are
+// letters of the programs' 8-bit texts and are fine), and each of its lines
+// is blank, a comment (';' or '#'), a section "[name]" or a "key=value" line
+// with a key. A UTF-8 byte order mark may open it.
+std::optional<std::string> IniTextProblem(std::string_view bytes);
+
+// The bytes as the INI reader can take them: a NUL byte would end the text
+// there, so each becomes a line break and the lines after it are read too.
+std::string ReadableIniText(std::string_view bytes);
