@@ -69,6 +69,7 @@ std::optional<QString> HeadlessProgram::Start() {
   if (!file.Load())
     std::fprintf(err_, "signview: %s cannot be read; using the defaults\n",
                  file.ReadPath().c_str());
+  if (file.LoadNote()) std::fprintf(err_, "signview: %s\n", file.LoadNote()->c_str());
   settings_ = ReadSimulatorSettings(file);
   ApplyOptions(options_, settings_);
   if (auto problem = ChoiceProblem(settings_))
@@ -204,5 +205,6 @@ int HeadlessProgram::Stop() {
     std::fprintf(err_, "signview: %s\n", error->c_str());
     return 1;
   }
+  if (file.SaveNote()) std::fprintf(err_, "signview: %s\n", file.SaveNote()->c_str());
   return 0;
 }

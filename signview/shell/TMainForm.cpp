@@ -154,6 +154,7 @@ void TMainForm::ReadSettings() {
   if (!file.Load())
     log_.Append(QStringLiteral("The settings file %1 could not be read; the defaults are used")
                     .arg(QString::fromStdString(file.ReadPath())));
+  if (file.LoadNote()) log_.Append(QString::fromStdString(*file.LoadNote()));
   Apply(ReadSimulatorSettings(file));
 }
 
@@ -257,6 +258,7 @@ std::optional<QString> TMainForm::SaveSettings() {
   WriteSimulatorSettings(file, s);
   if (auto failure = file.Save())
     return QString::fromStdString(*failure);  // "Unable to write to …"
+  if (file.SaveNote()) log_.Append(QString::fromStdString(*file.SaveNote()));
   return std::nullopt;
 }
 

@@ -71,6 +71,7 @@ void StoreWindowChoices(const SignviewOptions& options) {
   ApplyOptions(options, settings);
   WriteSimulatorSettings(file, settings);
   if (auto error = file.Save()) std::fprintf(stderr, "signview: %s\n", error->c_str());
+  if (file.SaveNote()) std::fprintf(stderr, "signview: %s\n", file.SaveNote()->c_str());
 }
 
 int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
