@@ -1,7 +1,9 @@
 #include "SendCommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringDecoder>
 #include <optional>
 #include <string>
 
@@ -61,6 +63,17 @@ OutgoingPacket Prepare(const Target& target, const QString& text) {
   return PrepareTextPacket(text.toStdU32String(), target.address);
 }
 
+// The parser's help, whose usage line names the program as it was started
+// ("./signsend", a whole path): it names it "signsend".
+QString HelpText(const QCommandLineParser& parser) {
+  QString text = parser.helpText();
+  const QString usage = QStringLiteral("Usage: ");
+  const QString started = QCoreApplication::arguments().value(0);
+  if (!started.isEmpty() && text.startsWith(usage + started))
+    text.replace(usage.size(), started.size(), QStringLiteral("signsend"));
+  return text;
+}
+
 }  // namespace
 
 int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStream& out,
@@ -72,7 +85,8 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
       "page Windows-1250 and may be at most 252 bytes long.\n"
       "Without any argument, signsend opens its window.\n\n"
       "Exit codes: 0 all sent, 1 no connection, 2 bad option, port or address,\n"
-      "3 a text too long or with a character the code page cannot hold."));
+      "3 a text too long or with a character the code page cannot hold (of the lines of\n"
+      "standard input, every other line is sent)."));
   const QCommandLineOption helpOption = parser.addHelpOption();
   const QCommandLineOption versionOption = parser.addVersionOption();
   const QCommandLineOption hostOption(QStringLiteral("host"),
@@ -97,7 +111,7 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
     return kExitUsage;
   }
   if (parser.isSet(helpOption)) {
-    out << parser.helpText();
+    out << HelpText(parser);
     return kExitSent;
   }
   if (parser.isSet(versionOption)) {
@@ -144,16 +158,26 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   }
 
   // Lines of input are sent as they come, so a script can feed a sign as
-  // it goes; the first failure ends the run.
+  // it goes. A line that cannot be sent is named and skipped, and the run
+  // goes on; a connection that fails ends it.
+  bool refused = false;
+  int number = 0;
   for (std::string line; std::getline(input, line);) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const QString text = QString::fromUtf8(line);
-    const OutgoingPacket packet = Prepare(target, text);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text =
+        utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    const OutgoingPacket packet = utf8.hasError()
+                                      ? OutgoingPacket{{}, "Not sent: the line is no UTF-8 text"}
+                                      : Prepare(target, text);
     if (!packet.Ready()) {
-      err << "signsend: " << QString::fromStdString(packet.refusal) << Qt::endl;
-      return kExitTextRefused;
+      err << "signsend: line " << number << ": " << QString::fromStdString(packet.refusal)
+          << Qt::endl;
+      refused = true;
+      continue;
     }
     if (!SendOne(target, text, packet, out, err)) return kExitNoConnection;
   }
-  return kExitSent;
+  return refused ? kExitTextRefused : kExitSent;
 }

@@ -90,6 +90,8 @@ void TForm1::CreateControls() {
   // never be completed to ABC.
   TxtBox->setInsertPolicy(QComboBox::NoInsert);
   TxtBox->completer()->setCaseSensitivity(Qt::CaseSensitive);
+  // Enter in the box sends, as ">>" does.
+  connect(TxtBox->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::BtnSendClick);
   BtnSend = new QPushButton(QStringLiteral(">>"), GroupBox3);
   BtnSend->setGeometry(443, 33, 28, 25);
   connect(BtnSend, &QPushButton::clicked, this, &TForm1::BtnSendClick);
@@ -101,6 +103,7 @@ void TForm1::CreateControls() {
 
 void TForm1::LoadSettings() {
   settings_.Load();  // an unreadable file gives the defaults
+  if (settings_.LoadNote()) Log(QString::fromStdString(*settings_.LoadNote()));
   const SenderSettings settings = ReadSenderSettings(settings_);
   EditIP->setText(settings.ipAddress);
   EditPort->setText(settings.port);
@@ -159,6 +162,7 @@ bool TForm1::FormClose() {
   if (const std::optional<std::string> error = settings_.Save()) {
     return confirmCloseWithoutSaving(QString::fromStdString(*error));
   }
+  if (settings_.SaveNote()) Log(QString::fromStdString(*settings_.SaveNote()));
   return true;
 }
 

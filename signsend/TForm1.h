@@ -1,7 +1,8 @@
 #pragma once
 // The sender's window: the peer's address and port, a log, and a box for
-// the text with the history of the texts sent. Each press of ">>" sends the
-// text as one packet over a connection of its own.
+// the text with the history of the texts sent. Each press of ">>" (or of
+// Enter in the box) sends the text as one packet over a connection of its
+// own.
 #include <QString>
 #include <QWidget>
 #include <functional>

@@ -105,15 +105,25 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
   EXPECT_EQ(peer.Opened(), 0);
 }
 
-TEST(CommandLine, ALineOfInputTooLongStopsTheRunAfterTheLinesBefore) {
+// One line of input that cannot be sent must not hold back the others:
+// each bad line is named with its number, every good one is sent.
+TEST(CommandLine, EveryGoodLineOfInputIsSentAndEachBadOneNamed) {
   LoopbackPeer peer;
-  const Outcome run =
-      RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') + "\nthree\n");
+  const Outcome run = RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') +
+                                                                "\nthree\n\xCE\xA9mega\nfive\n"
+                                                                "bad \xFF byte\nseven");
   EXPECT_EQ(run.exitCode, kExitTextRefused);
-  ASSERT_TRUE(peer.WaitForClosed(1));
-  EXPECT_EQ(peer.Opened(), 1);
-  EXPECT_EQ(peer.Closed()[0], QByteArray("\x02\xFF"
-                                         "one\x03"));
+  ASSERT_TRUE(peer.WaitForClosed(4));
+  EXPECT_EQ(peer.Opened(), 4);
+  EXPECT_EQ(peer.Closed(), (std::vector<QByteArray>{"\x02\xFFone\x03", "\x02\xFFthree\x03",
+                                                    "\x02\xFF"
+                                                    "five\x03",
+                                                    "\x02\xFFseven\x03"}));
+  EXPECT_EQ(run.err,
+            "signsend: line 2: Not sent: the text is 253 bytes long, a packet holds at most 252\n"
+            "signsend: line 4: Not sent: the character 'Ω' (U+03A9) is not in the code page "
+            "Windows-1250\n"
+            "signsend: line 6: Not sent: the line is no UTF-8 text\n");
 }
 
 TEST(CommandLine, TellsItsVersionAndUsage) {
@@ -123,6 +133,9 @@ TEST(CommandLine, TellsItsVersionAndUsage) {
   const Outcome help = RunSignsend({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains("--host <HOST>")) << help.out.toStdString();
+  // However it was started (here by its whole path), it is named signsend.
+  EXPECT_TRUE(help.out.startsWith("Usage: signsend [options] [TEXT …]\n"))
+      << help.out.toStdString();
 }
 
 }  // namespace

@@ -117,6 +117,19 @@ TEST_F(FormTest, ATextGoesOutAsOnePacketOnAConnectionOfItsOwn) {
   EXPECT_EQ(History(), QStringList({"ABC"}));
 }
 
+TEST_F(FormTest, EnterInTheTextBoxSendsAsTheButtonDoes) {
+  form_->EditIP->setText(QStringLiteral("127.0.0.1"));
+  form_->EditPort->setText(QString::number(peer_.Port()));
+  form_->TxtBox->setEditText(QStringLiteral("Enter"));
+  QTest::keyClick(form_->TxtBox->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(peer_.WaitForClosed(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->BtnSend->isEnabled(); }, 10000));
+  EXPECT_EQ(peer_.Closed()[0], QByteArray("\x02\xFF"
+                                          "Enter\x03"));
+  EXPECT_EQ(LogLines(), QStringList({"Connect OK", "Send : Enter", "Disconnect OK"}));
+  EXPECT_EQ(History(), QStringList({"Enter"}));
+}
+
 TEST_F(FormTest, AnEmptyTextIsSentAndEntersTheHistoryOnce) {
   Send(QString());
   Send(QString());
@@ -267,6 +280,28 @@ TEST_F(FormTest, ASettingsFileThatCannotBeWrittenAsksBeforeClosing) {
   answer = true;
   form_->Button1Click();
   EXPECT_FALSE(form_->isVisible());
+}
+
+// A settings file with binary bytes is named in the log at start and is
+// never overwritten: the close writes the settings beside it.
+TEST_F(FormTest, ASettingsFileThatIsNoTextIsNamedAndKeptWhole) {
+  const std::string binary = std::string("[PC]\nPort=2000\n\0\0\x01\xFF[TEXT]\n", 26);
+  std::ofstream(SettingsPath(), std::ios::binary) << binary;
+  OpenForm();
+  EXPECT_EQ(form_->EditPort->text(), "2000");
+  ASSERT_EQ(LogLines().size(), 1);
+  EXPECT_TRUE(LogLines()[0].startsWith(
+      "The settings file " + QString::fromStdString(SettingsPath()) + " is not a text INI file"))
+      << LogLines()[0].toStdString();
+
+  form_->show();
+  form_->Button1Click();
+  EXPECT_FALSE(form_->isVisible());
+  std::ifstream in(SettingsPath(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), binary);
+  SettingsFile beside = SettingsFile::AtPath(SettingsPath() + ".new");
+  ASSERT_TRUE(beside.Load());
+  EXPECT_EQ(beside.GetString("PC", "Port", ""), "2000");
 }
 
 // Also leaves a picture of the window where SIGNSEND_SCREENSHOT points.
