@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FontFileCheck.h"
 #include "Tsiml.h"
 
 namespace {
@@ -26,7 +27,9 @@ void Tsiml::LoadFontFile() {
     if (!f) continue;
     std::memset(FontImage, 0, sizeof FontImage);
     const std::size_t got = std::fread(FontImage, 1, sizeof FontImage, f);
-    (void)got;                                    // a short file leaves the rest of the image zero
+    // A short file leaves the rest of the image zero; a longer one is read
+    // up to the image's size.
+    const bool longer = got == sizeof FontImage && std::fgetc(f) != EOF;
     const bool unreadable = std::ferror(f) != 0;  // e.g. a folder of that name
     std::fclose(f);
     if (unreadable) {
@@ -35,6 +38,11 @@ void Tsiml::LoadFontFile() {
     }
     for (int i = 0; i < 16; ++i) FontOffsets[i] = FontImage[2 * i] * 256u + FontImage[2 * i + 1];
     LoadedFontPath = path;
+    // What can be drawn is drawn; the log says why the rest is missing.
+    if (const auto damage = FontFileDamage(FontImage, got, longer)) {
+      platform_.AppendLog(std::string("Font file ") + name + " is damaged: " + *damage +
+                          "; the display may be incomplete");
+    }
     return;
   }
   // The sign stays dark without its font: say why, once per start.

@@ -246,13 +246,15 @@ TEST_F(FontLoadingTest, EachLineCountReadsItsOwnFile) {
 
 // Bad font files: whatever they hold, rasterizing any code of any font stays
 // inside FontImage and the Cell, and a glyph that cannot be read whole has
-// width 0 and height 0.
+// width 0 and height 0. What can be drawn is drawn, and one log line names
+// the file and the first fault found.
 struct BadFile {
   const char* name;
   std::vector<uint8_t> (*make)();
   int font, code;
-  uint32_t width;  // expected GlyphWidth of font/code
-  uint8_t height;  // expected GlyphHeight
+  uint32_t width;      // expected GlyphWidth of font/code
+  uint8_t height;      // expected GlyphHeight
+  const char* damage;  // the fault, as the log line tells it
 };
 
 std::vector<uint8_t> EmptyFile() { return {}; }
@@ -298,10 +300,47 @@ std::vector<uint8_t> LongerThanTheImage() {
   file[32 + 21] = 8;
   return file;
 }
+// A sound font followed by more than the image holds.
+std::vector<uint8_t> PaddedPastTheImage() {
+  std::vector<uint8_t> file = FileWithOneBlock(5, 7);
+  file.resize(70000, 0);
+  return file;
+}
+// What a link to /dev/zero or a file of zeros gives.
+std::vector<uint8_t> AllZero() { return std::vector<uint8_t>(4096, 0); }
+// Text where a font file should be.
+std::vector<uint8_t> Garbage() {
+  const std::string text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+  std::vector<uint8_t> file;
+  while (file.size() < 1000) file.insert(file.end(), text.begin(), text.end());
+  return file;
+}
+std::vector<uint8_t> Font3PastTheEnd() {
+  std::vector<uint8_t> file = FileWithOneBlock(5, 7);
+  PutOffset(file, 3, 0xF000);
+  return file;
+}
+std::vector<uint8_t> Font2InsideTheTable() {
+  std::vector<uint8_t> file = FileWithOneBlock(5, 7);
+  PutOffset(file, 2, 4);
+  return file;
+}
+std::vector<uint8_t> HeightZero() { return FileWithOneBlock(5, 0); }
+std::vector<uint8_t> WidthByte17() { return FileWithOneBlock(17, 4); }
+std::vector<uint8_t> GlyphTooWide() {
+  std::vector<uint8_t> file = FileWithOneBlock(5, 7);
+  file[32 + 23 + 'A' * 8] = 9;  // one byte per pixel line: columns from 8 on are blank
+  return file;
+}
+std::vector<uint8_t> SpaceOfWidthZero() {
+  std::vector<uint8_t> file = FileWithOneBlock(5, 7);
+  file[32 + 23 + ' ' * 8] = 0;
+  return file;
+}
 
 class BadFontFileTest : public FontLoadingTest, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(BadFontFileTest, StaysInsideEveryBuffer) {
+TEST_P(BadFontFileTest, StaysInsideEveryBufferAndOneLineNamesTheFault) {
   const BadFile& c = GetParam();
   Load(c.make());
   for (int font = 0; font < 16; ++font)
@@ -314,23 +353,66 @@ TEST_P(BadFontFileTest, StaysInsideEveryBuffer) {
   Rasterize(static_cast<uint8_t>(c.font), static_cast<uint8_t>(c.code));
   EXPECT_EQ(engine->GlyphWidth, c.width);
   EXPECT_EQ(engine->GlyphHeight, c.height);
-  EXPECT_TRUE(platform.Log().empty()) << "a file that was read is no missing file";
+  EXPECT_EQ(platform.Log(),
+            std::vector<std::string>{"Font file Lumidot_v_1_00.bin is damaged: " +
+                                     std::string(c.damage) + "; the display may be incomplete"});
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFontFileTest,
-    ::testing::Values(BadFile{"empty", EmptyFile, 0, 'A', 0, 0},
-                      BadFile{"half_a_header", HalfAHeader, 0, 'A', 0, 0},
-                      BadFile{"truncated_record_inside", TruncatedBlock, 0, 9, 10, 16},
-                      BadFile{"truncated_record_cut_off", TruncatedBlock, 0, 10, 0, 16},
-                      BadFile{"offsets_past_the_end", OffsetsPastTheEnd, 5, 'A', 0, 0},
-                      BadFile{"block_without_width_byte", BlockAtTheImageEnd, 0, ' ', 0, 0},
-                      BadFile{"block_without_height_byte", BlockAtTheImageEnd, 1, ' ', 0, 0},
-                      BadFile{"first_record_at_the_end", BlockAtTheImageEnd, 2, 0, 3, 24},
-                      BadFile{"record_past_the_image", BlockAtTheImageEnd, 2, 4, 0, 0},
-                      BadFile{"height_above_24", HeightAbove24, 0, 255, 8, 24},
-                      BadFile{"longer_than_the_image", LongerThanTheImage, 0, 'A', 16, 8}),
+    ::testing::Values(
+        BadFile{"empty", EmptyFile, 0, 'A', 0, 0, "it is empty"},
+        BadFile{"half_a_header", HalfAHeader, 0, 'A', 0, 0,
+                "it is 3 bytes long, shorter than its table of font offsets"},
+        BadFile{"all_zero", AllZero, 0, 'A', 0, 0, "it holds nothing but zero bytes"},
+        BadFile{"garbage", Garbage, 0, 'A', 0, 0, "font 0 lies past the end of the file"},
+        BadFile{"truncated_record_inside", TruncatedBlock, 0, 9, 10, 16,
+                "font 0 is cut off: the glyphs of codes 10 to 255 lie past the end of the file"},
+        BadFile{"truncated_record_cut_off", TruncatedBlock, 0, 10, 0, 16,
+                "font 0 is cut off: the glyphs of codes 10 to 255 lie past the end of the file"},
+        BadFile{"offsets_past_the_end", OffsetsPastTheEnd, 5, 'A', 0, 0,
+                "font 0 lies past the end of the file"},
+        BadFile{"font_3_past_the_end", Font3PastTheEnd, 0, 'A', 1, 7,
+                "font 3 lies past the end of the file"},
+        BadFile{"font_2_inside_the_table", Font2InsideTheTable, 0, 'A', 1, 7,
+                "font 2 begins inside the table of font offsets"},
+        BadFile{"block_without_width_byte", BlockAtTheImageEnd, 0, ' ', 0, 0,
+                "font 0 is cut off inside its header"},
+        BadFile{"block_without_height_byte", BlockAtTheImageEnd, 1, ' ', 0, 0,
+                "font 0 is cut off inside its header"},
+        BadFile{"first_record_at_the_end", BlockAtTheImageEnd, 2, 0, 3, 24,
+                "font 0 is cut off inside its header"},
+        BadFile{"record_past_the_image", BlockAtTheImageEnd, 2, 4, 0, 0,
+                "font 0 is cut off inside its header"},
+        BadFile{"height_zero", HeightZero, 0, 'A', 1, 0, "font 0 has a height of 0 lines"},
+        BadFile{"height_above_24", HeightAbove24, 0, 255, 8, 24,
+                "font 0 is 200 lines high; at most 24 can be drawn"},
+        BadFile{"width_byte_17", WidthByte17, 0, 'A', 15, 4,
+                "font 0 has a width byte of 17; glyphs are at most 16 columns wide"},
+        BadFile{"glyph_too_wide", GlyphTooWide, 0, 'A', 9, 7,
+                "font 0: the glyph of code 65 is 9 columns wide; at most 8 can be drawn"},
+        BadFile{"space_of_width_zero", SpaceOfWidthZero, 0, ' ', 0, 7,
+                "font 0 has a space 0 columns wide"},
+        BadFile{"longer_than_the_image", LongerThanTheImage, 0, 'A', 16, 8,
+                "font 0: the glyph of code 0 is 255 columns wide; at most 8 can be drawn"},
+        BadFile{"padded_past_the_image", PaddedPastTheImage, 0, 'A', 1, 7,
+                "it is longer than 65536 bytes; the rest is not read"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A link to /dev/zero reads as a file of endless zeros.
+TEST_F(FontLoadingTest, ALinkToDevZeroIsNamedAsDamaged) {
+  fs::create_symlink("/dev/zero", fs::path(folder.Path()) / "Lumidot_v_1_00.bin");
+  platform.fontDirectories = {folder.Path()};
+  engine->Lines = 16;
+  engine->LoadFontFile();
+
+  EXPECT_EQ(engine->LoadedFontPath, folder.Path() + "/Lumidot_v_1_00.bin");
+  EXPECT_EQ(platform.Log(), std::vector<std::string>{"Font file Lumidot_v_1_00.bin is damaged: it "
+                                                     "holds nothing but zero bytes; the display "
+                                                     "may be incomplete"});
+}
 
 // The rasterizer on its own, with guard bytes around the Cell: a height
 // above 24 or a width above 16 must not write past the Cell's rows or
