@@ -20,7 +20,8 @@ std::string_view Trimmed(std::string_view line) {
 bool IsIniLine(std::string_view line) {
   const std::string_view text = Trimmed(line);
   if (text.empty() || text.front() == ';' || text.front() == '#') return true;
-  if (text.front() == '[') return text.size() >= 2 && text.back() == ']';
+  // The name ends at the first ']': anything after it would be lost.
+  if (text.front() == '[') return text.find(']') == text.size() - 1;
   const auto equals = text.find('=');
   return equals != std::string_view::npos && !Trimmed(text.substr(0, equals)).empty();
 }

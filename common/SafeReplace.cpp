@@ -25,8 +25,8 @@ std::string TemporaryName(const std::string& fileName) {
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // No entropy to be had: the process id and the clock still differ
     // from one writer to the next, and a clash only means another try.
-    const auto seed = static_cast<unsigned long>(getpid()) * 2654435761ul ^
-                      static_cast<unsigned long>(clock());
+    const auto seed =
+        static_cast<unsigned long>(getpid()) * 2654435761ul ^ static_cast<unsigned long>(clock());
     for (std::size_t i = 0; i < kSuffixSize; ++i) random[i] = (seed >> (5 * i)) & 0xFF;
   }
   std::string name = "." + fileName + ".";
@@ -181,7 +181,8 @@ void RemoveStaleTemporaryFiles(const fs::path& folder, const std::string& fileNa
     if (fd < 0) continue;
     // Unlocked: its writer is gone. Still the same file under that name:
     // nobody made a new one there meanwhile.
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         lstat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
         named.st_ino == opened.st_ino) {

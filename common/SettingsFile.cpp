@@ -207,12 +207,16 @@ void SettingsFile::SetBool(const std::string& section, const std::string& key, b
   SetString(section, key, value ? "1" : "0");
 }
 
-std::optional<std::string> SettingsFile::Save() {
-  impl_->saveNote.reset();
+std::string SettingsFile::Text() const {
   std::string data;
   // A byte order mark that opened the file read opens the new one too.
-  if (impl_->ini.Save(data, /*a_bAddSignature=*/true) < 0)
-    return "Unable to write to " + impl_->path;
+  impl_->ini.Save(data, /*a_bAddSignature=*/true);
+  return data;
+}
+
+std::optional<std::string> SettingsFile::Save() {
+  impl_->saveNote.reset();
+  const std::string data = Text();
 
   // A file that is no text INI file would lose bytes in the rewrite: it
   // stays as it is, and the settings go beside it.

@@ -58,6 +58,9 @@ public:
   // be written, a read-only one (mode 0444) included, else nothing.
   std::optional<std::string> Save();
 
+  // The text that Save would write now.
+  std::string Text() const;
+
   // After a Save that succeeded: one line for the program's log when the
   // settings went to Path() + ".new" beside a file that is not a text INI
   // file; nothing otherwise.

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kTableSize = 32;  // 16 offsets of 2 bytes
+constexpr std::size_t kTableSize = 32;   // 16 offsets of 2 bytes
 constexpr std::size_t kHeaderSize = 23;  // 20 unread bytes, W, H, one unread byte
 constexpr int kCodes = 256;
 
@@ -40,9 +40,8 @@ std::optional<std::string> FontDamage(const uint8_t* bytes, std::size_t size, in
   for (int code = 0; code < kCodes; ++code) {
     const unsigned width = bytes[first + code * record];
     if (width > most)
-      return name + ": the glyph of code " + std::to_string(code) + " is " +
-             std::to_string(width) + " columns wide; at most " + std::to_string(most) +
-             " can be drawn";
+      return name + ": the glyph of code " + std::to_string(code) + " is " + std::to_string(width) +
+             " columns wide; at most " + std::to_string(most) + " can be drawn";
   }
   if (bytes[first + ' ' * record] == 0) return name + " has a space 0 columns wide";
   return std::nullopt;

@@ -18,15 +18,20 @@ TEST(IniTextTest, TellsTextIniFilesFromFilesASaveWouldDamage) {
       {"; comment\n# another\n  [ spaced ]  \n  key = value  \n\t\n", nullptr},
       {"[TEXT]\n0=P\xF8\xEDli\xB9 \x9Elu\x9Dou\xE8k\xFD\n", nullptr},  // Windows-1250, no UTF-8
       {"\xEF\xBB\xBF[PC]\nRemote=1\n", nullptr},                       // a byte order mark
-      {"[PC]\rRemote=1\rLine=2", nullptr},                            // old Mac line breaks
+      {"[PC]\rRemote=1\rLine=2", nullptr},                             // old Mac line breaks
       {"[PC]\nRemote=1\n\0\0\0Line=2\n"s, "byte 0x00 at offset 14"},
       {"[PC]\nName=a\x01z\n", "byte 0x01 at offset 11"},
-      {"\x7F" "ELF\x02\x01\x01", "byte 0x7F at offset 0"},
+      {"\x7F"
+       "ELF\x02\x01\x01",
+       "byte 0x7F at offset 0"},
       {"\xFF\xFE[\0P\0C\0]\0"s, "byte 0x00 at offset 3"},  // UTF-16
       {"[PC]\nRemote=1\nstray words\n", "line 3 is no section, key=value line or comment"},
       {"[PC\nRemote=1\n", "line 1 is no section, key=value line or comment"},
+      {"[PC]]\nRemote=1\n", "line 1 is no section, key=value line or comment"},
+      {"[PC] ; comment\n", "line 1 is no section, key=value line or comment"},
       {"[PC]\r\n=value\r\n", "line 2 is no section, key=value line or comment"},
-      {"# Title\n\nSome prose, as a README has.\n", "line 3 is no section, key=value line or comment"},
+      {"# Title\n\nSome prose, as a README has.\n",
+       "line 3 is no section, key=value line or comment"},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> problem = IniTextProblem(c.bytes);

@@ -92,8 +92,8 @@ TEST_P(SafeReplaceTest, OnlyTemporaryFilesWithoutAWriterAreRemoved) {
   close(held);
   EXPECT_EQ(Names(root_),
             (std::vector<std::string>{".other.INI.a1B2c3", ".signview.INI.ab-cd_",
-                                      ".signview.INI.held00", ".signview.INI.toolong1",
-                                      "notes.txt", "signview.INI", "signview.INI.new"}));
+                                      ".signview.INI.held00", ".signview.INI.toolong1", "notes.txt",
+                                      "signview.INI", "signview.INI.new"}));
 }
 
 // A child replaces the file again and again and is killed at a random
