@@ -17,19 +17,26 @@ constexpr SlotLayout kSlots[8] = {
     {959, 0, 0xFC}, {959, 6, 0x3F}, {959, 4, 0xCF}, {959, 2, 0xF3},
 };
 
-// Runs step(frameIndex, cellRow, boxColumn) over the glyph box: pixel lines
-// FirstLine..LastLine, GlyphWidth columns from the Cursor on. Bytes outside
-// a phase are never touched.
-template <typename Step>
-void ForEachBoxByte(Tsiml& e, Step step) {
+// Runs line(first, cellRow, from, to) for each pixel line of the glyph box
+// (pixel lines FirstLine..LastLine, GlyphWidth columns from the Cursor on):
+// box columns from .. to - 1 of the line lie at frame bytes first,
+// first - 1, … (columns run from right to left). Columns whose byte would
+// lie outside a phase are left out, so no byte outside it is ever touched.
+template <typename Line>
+void ForEachBoxLine(Tsiml& e, Line line) {
   const int32_t c0 = e.Cursor;
   if (e.FirstLine > e.LastLine) return;
   // A box never spans more than one pixel line of bytes.
-  const uint32_t width = e.GlyphWidth < kFrameLineBytes ? e.GlyphWidth : kFrameLineBytes;
+  const int64_t width = e.GlyphWidth < kFrameLineBytes ? e.GlyphWidth : kFrameLineBytes;
   for (int p = e.FirstLine; p <= e.LastLine; ++p) {
-    int32_t n = c0 + kFrameLineBytes * p;
-    for (uint32_t k = 0; k < width; ++k, --n) {
-      if (n >= 0 && n < kFrameSize) step(n, p - e.FirstLine, k);
+    // Box column k lies at byte start - k, inside the phase for
+    // start - kFrameSize < k <= start.
+    const int64_t start = int64_t{c0} + int64_t{kFrameLineBytes} * p;
+    const int64_t from = start - kFrameSize + 1 > 0 ? start - kFrameSize + 1 : 0;
+    const int64_t to = start + 1 < width ? start + 1 : width;
+    if (from < to) {
+      line(static_cast<int32_t>(start - from), p - e.FirstLine, static_cast<uint32_t>(from),
+           static_cast<uint32_t>(to));
     }
   }
   e.Cursor = c0 - static_cast<int32_t>(e.GlyphWidth);
@@ -44,27 +51,42 @@ void Tsiml::SelectSlot(uint8_t slot) {
   SlotShift = s.shift;
 }
 
+// The plotters copy what they read of the engine into locals first: every
+// byte written to the frame could otherwise alias them, and the compiler
+// would read them again for every pixel.
 void Tsiml::PlotGlyph() {
-  ForEachBoxByte(*this, [this](int32_t n, int r, uint32_t k) {
-    const uint8_t code = (r < kCellRows && k < kCellColumns) ? Cell[r][k] & 3 : 0;
-    const uint8_t v = static_cast<uint8_t>(code << SlotShift);
-    FrameA[n] = (FrameA[n] & SlotMask) | v;
-    FrameB[n] = Attr.Flash ? (FrameB[n] & SlotMask) : ((FrameB[n] & SlotMask) | v);
+  const uint8_t mask = SlotMask, shift = SlotShift;
+  const bool flash = Attr.Flash != 0;
+  ForEachBoxLine(*this, [this, mask, shift, flash](int32_t n, int r, uint32_t from, uint32_t to) {
+    const uint8_t* cell = r < kCellRows ? Cell[r] : nullptr;
+    for (uint32_t k = from; k < to; ++k, --n) {
+      const uint8_t code = (cell != nullptr && k < kCellColumns) ? cell[k] & 3 : 0;
+      const auto v = static_cast<uint8_t>(code << shift);
+      FrameA[n] = static_cast<uint8_t>((FrameA[n] & mask) | v);
+      FrameB[n] = static_cast<uint8_t>((FrameB[n] & mask) | (flash ? 0 : v));
+    }
   });
 }
 
 void Tsiml::PlotBar() {
-  const uint8_t v = static_cast<uint8_t>((Attr.Ink & 3) << SlotShift);
-  ForEachBoxByte(*this, [this, v](int32_t n, int, uint32_t) {
-    FrameA[n] = (FrameA[n] & SlotMask) | v;
-    FrameB[n] = Attr.Flash ? (FrameB[n] & SlotMask) : ((FrameB[n] & SlotMask) | v);
+  const uint8_t mask = SlotMask;
+  const auto v = static_cast<uint8_t>((Attr.Ink & 3) << SlotShift);
+  const bool flash = Attr.Flash != 0;
+  ForEachBoxLine(*this, [this, mask, v, flash](int32_t n, int, uint32_t from, uint32_t to) {
+    for (uint32_t k = from; k < to; ++k, --n) {
+      FrameA[n] = static_cast<uint8_t>((FrameA[n] & mask) | v);
+      FrameB[n] = static_cast<uint8_t>((FrameB[n] & mask) | (flash ? 0 : v));
+    }
   });
 }
 
 void Tsiml::BlankGlyph() {
-  ForEachBoxByte(*this, [this](int32_t n, int, uint32_t) {
-    FrameA[n] &= SlotMask;
-    FrameB[n] &= SlotMask;
+  const uint8_t mask = SlotMask;
+  ForEachBoxLine(*this, [this, mask](int32_t n, int, uint32_t from, uint32_t to) {
+    for (uint32_t k = from; k < to; ++k, --n) {
+      FrameA[n] &= mask;
+      FrameB[n] &= mask;
+    }
   });
 }
 
