@@ -1,28 +1,17 @@
 // Arbitrary font-file bytes through the loader and the rasterizer, for
 // every character code of every font slot.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "FuzzPlatform.h"
+#include "ScratchFolder.h"
 #include "Tsiml.h"
 
-namespace {
-std::string ScratchDirectory() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/lumidot-font-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string dir = ScratchDirectory();
+  static const ScratchFolder scratch("lumidot-font-fuzz");
+  const std::string& dir = scratch.Path();
   const std::string path = dir + "/Lumidot_v_1_00.bin";
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
