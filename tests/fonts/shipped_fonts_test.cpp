@@ -4,9 +4,12 @@
 // height, a space in every font, and every letter of the code page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CodePage1250.h"
 #include "FontFileReader.h"
@@ -132,6 +135,60 @@ TEST_P(ShippedFontsTest, EveryLetterOfTheCodePageIsThere) {
       if (file.Height(f) >= 10) {
         EXPECT_FALSE(asciiLetters.count(g.lines))
             << "font " << f << " U+" << std::hex << unsigned(letter);
+      }
+    }
+  }
+}
+
+// The lit LEDs of a glyph in groups that touch (also at a corner), each as
+// its width and height, topmost group first.
+std::vector<std::pair<int, int>> DotSizes(const GlyphRecord& g) {
+  const int height = static_cast<int>(g.lines.size());
+  std::vector<std::vector<bool>> seen(height, std::vector<bool>(16, false));
+  std::vector<std::pair<int, int>> sizes;
+  for (int y0 = 0; y0 < height; ++y0)
+    for (int x0 = 0; x0 < g.width; ++x0) {
+      if (!g.Ink(x0, y0) || seen[y0][x0]) continue;
+      int left = x0, right = x0, top = y0, bottom = y0;
+      std::vector<std::pair<int, int>> open{{x0, y0}};
+      seen[y0][x0] = true;
+      while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= g.width || ny >= height) continue;
+            if (g.Ink(nx, ny) && !seen[ny][nx]) {
+              seen[ny][nx] = true;
+              open.push_back({nx, ny});
+            }
+          }
+      }
+      sizes.push_back({right - left + 1, bottom - top + 1});
+    }
+  return sizes;
+}
+
+// A sign shows the stop and the colon's dots as one lit LED, or a 2 x 2
+// square in a heavy font; a cross of five LEDs reads as a dagger, a time
+// as "12‡43‡08". The semicolon's dot is the first group of its LEDs.
+TEST_P(ShippedFontsTest, StopsAndColonsAreDotsNotCrosses) {
+  for (int f : {kRegular, kBold, kNarrow, kHalf}) {
+    const struct {
+      char c;
+      std::size_t dots;  // groups of LEDs; 0: only the first is a dot
+    } marks[] = {{'.', 1}, {':', 2}, {';', 0}};
+    for (const auto& mark : marks) {
+      const std::vector<std::pair<int, int>> groups = DotSizes(Glyph(f, mark.c));
+      if (mark.dots != 0) {
+        EXPECT_EQ(groups.size(), mark.dots) << "font " << f << " '" << mark.c << "'";
+      }
+      for (std::size_t i = 0; i < groups.size() && (mark.dots != 0 || i == 0); ++i) {
+        EXPECT_LE(groups[i].first, 2) << "font " << f << " '" << mark.c << "' dot " << i;
+        EXPECT_LE(groups[i].second, 2) << "font " << f << " '" << mark.c << "' dot " << i;
       }
     }
   }

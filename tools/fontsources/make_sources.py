@@ -102,9 +102,42 @@ def shipped(codes):
     return [ord(ch) for ch in chars if ord(ch) in codes]
 
 
-def embolden(glyph):
-    """Bold by doubling every ink pixel one column to the right."""
+# Stops, colons and the dot of a semicolon that misc-fixed draws as small
+# crosses (a dot with an arm on each side): on an LED sign a cross reads as
+# a dagger, and a time as "12‡43‡08". A sign shows such a dot as one lit
+# LED, or a small square in a heavier font.
+DOTTED = ".:;"
+
+# Characters whose small ring (four pixels around an empty one) stays open
+# in bold: doubling it to the right would fill it into a blob.
+RING_KEPT_IN_BOLD = "°"
+
+
+def dot_crosses(glyph, dot):
+    """Each cross of glyph (five pixels: a centre and its four neighbours,
+    nothing else touching them) becomes a dot of dot = (columns, lines)
+    LEDs whose lower right LED is the cross's centre."""
+    pixels = set(glyph["pixels"])
+    columns, lines = dot
+    for (x, y) in sorted(glyph["pixels"]):
+        cross = {(x, y), (x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)}
+        around = {(a + dx, b + dy) for (a, b) in cross for dx in (-1, 0, 1) for dy in (-1, 0, 1)} - cross
+        if cross <= pixels and not around & pixels:
+            pixels -= cross
+            pixels |= {(x - i, y - j) for i in range(columns) for j in range(lines)}
+    return {**glyph, "pixels": pixels}
+
+
+def embolden(glyph, keep_rings=False):
+    """Bold by doubling every ink pixel one column to the right; with
+    keep_rings, a pixel inside a small ring stays paper, and so does the
+    one right of it."""
     pixels = glyph["pixels"] | {(x + 1, y) for (x, y) in glyph["pixels"]}
+    if keep_rings:
+        for (x, y) in {(x, y + 1) for (x, y) in glyph["pixels"]}:
+            ring = {(x, y - 1), (x - 1, y), (x + 1, y), (x, y + 1)}
+            if (x, y) not in glyph["pixels"] and ring <= glyph["pixels"]:
+                pixels -= {(x, y), (x + 1, y)}
     return {**glyph, "advance": glyph["advance"] + 1, "pixels": pixels}
 
 
@@ -136,13 +169,20 @@ def write(path, face, comments, copyright, notice, ascent, descent, glyphs):
 
 
 def derive(outdir, file, face, pcf, copyright, notice, origin, pad=(0, 0), bold=False, only_ascii=False,
-           crop_descent=False):
+           crop_descent=False, dot=None):
     """One source: the shipped glyphs of pcf, padded by pad=(lines on top,
-    lines below), emboldened or cut to the lines above the baseline."""
+    lines below), emboldened or cut to the lines above the baseline; the
+    crosses of DOTTED made dots of dot = (columns, lines) LEDs (before
+    emboldening, which doubles the columns)."""
     ascent, descent, glyphs = parse(read_pcf(pcf))
     codes = [c for c in shipped(glyphs) if not only_ascii or c < 0x7F]
-    chosen = {c: embolden(glyphs[c]) if bold else glyphs[c] for c in codes}
+    if dot:
+        for ch in DOTTED:
+            glyphs[ord(ch)] = dot_crosses(glyphs[ord(ch)], dot)
+    chosen = {c: embolden(glyphs[c], chr(c) in RING_KEPT_IN_BOLD) if bold else glyphs[c] for c in codes}
     comments = [origin]
+    if dot:
+        comments.append("Stops and colons drawn as dots, not crosses.")
     if crop_descent:
         comments.append("Cut to the %d lines above the baseline; glyphs that reach below it were redrawn by hand." % ascent)
         for ch, rows in FIVE_LINE_REDRAWN.items():
@@ -158,11 +198,12 @@ def main(outdir):
     misc = "Derived from misc-fixed %s of xfonts-base (public domain)."
     terminus = "Derived from Terminus Font %s of xfonts-terminus (SIL Open Font License 1.1, see OFL.txt)."
     # 10 lines per row
-    derive(outdir, "regular-6x10.bdf", "Regular 6x10", "6x10.pcf.gz", PUBLIC_DOMAIN, None, misc % "6x10")
+    derive(outdir, "regular-6x10.bdf", "Regular 6x10", "6x10.pcf.gz", PUBLIC_DOMAIN, None, misc % "6x10",
+           dot=(1, 1))
     derive(outdir, "bold-7x10.bdf", "Bold 7x10", "6x10.pcf.gz", PUBLIC_DOMAIN, None,
-           misc % "6x10" + " Made bold by doubling every pixel to the right.", bold=True)
+           misc % "6x10" + " Made bold by doubling every pixel to the right.", bold=True, dot=(1, 2))
     derive(outdir, "narrow-5x10.bdf", "Narrow 5x10", "5x8.pcf.gz", PUBLIC_DOMAIN, None,
-           misc % "5x8" + " One line added on top and below.", pad=(1, 1))
+           misc % "5x8" + " One line added on top and below.", pad=(1, 1), dot=(2, 2))
     derive(outdir, "half-4x5.bdf", "Half 4x5", "4x6.pcf.gz", PUBLIC_DOMAIN, None, misc % "4x6",
            only_ascii=True, crop_descent=True)
     # 16 lines per row
@@ -171,16 +212,16 @@ def main(outdir):
     derive(outdir, "bold-8x16.bdf", "Bold 8x16", "ter-u16b_unicode.pcf.gz", TERMINUS_COPYRIGHT, OFL_NOTICE,
            terminus % "ter-u16b")
     derive(outdir, "narrow-6x16.bdf", "Narrow 6x16", "6x13.pcf.gz", PUBLIC_DOMAIN, None,
-           misc % "6x13" + " One line added on top, two below.", pad=(1, 2))
-    derive(outdir, "half-5x8.bdf", "Half 5x8", "5x8.pcf.gz", PUBLIC_DOMAIN, None, misc % "5x8")
+           misc % "6x13" + " One line added on top, two below.", pad=(1, 2), dot=(1, 1))
+    derive(outdir, "half-5x8.bdf", "Half 5x8", "5x8.pcf.gz", PUBLIC_DOMAIN, None, misc % "5x8", dot=(2, 2))
     # 20 lines per row
     derive(outdir, "regular-10x20.bdf", "Regular 10x20", "ter-u20n_unicode.pcf.gz", TERMINUS_COPYRIGHT, OFL_NOTICE,
            terminus % "ter-u20n")
     derive(outdir, "bold-10x20.bdf", "Bold 10x20", "ter-u20b_unicode.pcf.gz", TERMINUS_COPYRIGHT, OFL_NOTICE,
            terminus % "ter-u20b")
     derive(outdir, "narrow-7x20.bdf", "Narrow 7x20", "7x14.pcf.gz", PUBLIC_DOMAIN, None,
-           misc % "7x14" + " Four lines added on top, two below.", pad=(4, 2))
-    derive(outdir, "half-6x10.bdf", "Half 6x10", "6x10.pcf.gz", PUBLIC_DOMAIN, None, misc % "6x10")
+           misc % "7x14" + " Four lines added on top, two below.", pad=(4, 2), dot=(2, 2))
+    derive(outdir, "half-6x10.bdf", "Half 6x10", "6x10.pcf.gz", PUBLIC_DOMAIN, None, misc % "6x10", dot=(1, 1))
 
 
 if __name__ == "__main__":
