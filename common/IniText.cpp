@@ -1,6 +1,8 @@
 #include "IniText.h"
 
 #include <cstdio>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -15,13 +17,25 @@ std::string_view Trimmed(std::string_view line) {
   return line.substr(first, last - first + 1);
 }
 
+// ASCII letters in lower case, as the INI reader compares names.
+std::string Lowered(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 // Whether a line (without its line break) keeps its meaning through the
 // INI reader and writer.
 bool IsIniLine(std::string_view line) {
   const std::string_view text = Trimmed(line);
   if (text.empty() || text.front() == ';' || text.front() == '#') return true;
-  // The name ends at the first ']': anything after it would be lost.
-  if (text.front() == '[') return text.find(']') == text.size() - 1;
+  // The name ends at the first ']': anything after it would be lost. A
+  // section without a name is the part before the first section, which the
+  // writer puts at the top without a header.
+  if (text.front() == '[')
+    return text.find(']') == text.size() - 1 && !Trimmed(text.substr(1, text.size() - 2)).empty();
   const auto equals = text.find('=');
   return equals != std::string_view::npos && !Trimmed(text.substr(0, equals)).empty();
 }
@@ -39,10 +53,25 @@ std::optional<std::string> IniTextProblem(std::string_view bytes) {
   }
   std::string_view rest = bytes;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  // Section names seen, in lower case; "" for keys before the first section.
+  std::set<std::string> sections;
+  std::string section;
   for (std::size_t number = 1; !rest.empty(); ++number) {
     const auto end = rest.find_first_of("\r\n");
-    if (!IsIniLine(rest.substr(0, end))) {
+    const std::string_view line = rest.substr(0, end);
+    if (!IsIniLine(line)) {
       return "line " + std::to_string(number) + " is no section, key=value line or comment";
+    }
+    const std::string_view text = Trimmed(line);
+    if (!text.empty() && text.front() == '[') {
+      // The writer puts the lines of a section given twice together and
+      // drops the comment above the second header.
+      section = Lowered(Trimmed(text.substr(1, text.size() - 2)));
+      if (!sections.insert(section).second)
+        return "line " + std::to_string(number) + " repeats the section [" +
+               std::string(Trimmed(text.substr(1, text.size() - 2))) + "]";
+    } else if (!text.empty() && text.front() != ';' && text.front() != '#') {
+      sections.insert(section);
     }
     if (end == std::string_view::npos) break;
     // "\r\n" is one line break; a lone "\r" or "\n" is one too.
@@ -50,6 +79,40 @@ std::optional<std::string> IniTextProblem(std::string_view bytes) {
     rest.remove_prefix(end + breakSize);
   }
   return std::nullopt;
+}
+
+std::string TrailingComments(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+  }
+  auto isComment = [](std::string_view line) {
+    const std::string_view t = Trimmed(line);
+    return !t.empty() && (t.front() == ';' || t.front() == '#');
+  };
+  // The writer keeps the last entry, or the opening comment: lines that
+  // start with ';' or '#' in their first column, up to the first other line.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!Trimmed(lines[i]).empty() && !isComment(lines[i])) kept = i + 1;
+  }
+  if (kept == 0) {
+    while (kept < lines.size() && !lines[kept].empty() &&
+           (lines[kept].front() == ';' || lines[kept].front() == '#'))
+      ++kept;
+  }
+  std::size_t last = lines.size();
+  while (last > kept && !isComment(lines[last - 1])) --last;
+  std::string trailing;
+  for (std::size_t i = kept; i < last; ++i) {
+    trailing.append(lines[i]);
+    trailing += '\n';
+  }
+  return trailing;
 }
 
 std::string ReadableIniText(std::string_view bytes) {

@@ -11,9 +11,18 @@
 // comment"), or nothing when they are one. A text INI file holds no control
 // byte other than tab, line feed and carriage return (bytes above 0x7F are
 // letters of the programs' 8-bit texts and are fine), and each of its lines
-// is blank, a comment (';' or '#'), a section "[name]" or a "key=value" line
-// with a key. A UTF-8 byte order mark may open it.
+// is blank, a comment (';' or '#'), a section "[name]" (a name that is not
+// empty) or a "key=value" line
+// with a key; no section is given twice (names compare ignoring the case of
+// ASCII letters). A UTF-8 byte order mark may open it.
 std::optional<std::string> IniTextProblem(std::string_view bytes);
+
+// The comment lines of a text INI file that the INI writer would drop: those
+// after its last section or key line (after its opening comment when it has
+// none), from the line after that entry to the last comment, one "\n" after
+// each; empty when there are none. The writer keeps every other comment with
+// the entry that follows it.
+std::string TrailingComments(std::string_view text);
 
 // The bytes as the INI reader can take them: a NUL byte would end the text
 // there, so each becomes a line break and the lines after it are read too.

@@ -25,10 +25,15 @@ namespace fs = std::filesystem;
 struct SettingsFile::Impl {
   // Section and key names compare without regard to case, as in Windows
   // profile files; values are kept byte for byte, without quoting and
-  // without splitting lists.
-  CSimpleIniA ini{/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false};
+  // without splitting lists. A key given twice keeps both lines (a section
+  // of another program may hold them); the first one is read, as Windows
+  // reads it, and a value set replaces them by one line in the first one's
+  // place (the comments above the later lines go with them).
+  CSimpleIniA ini{/*a_bIsUtf8=*/false, /*a_bMultiKey=*/true, /*a_bMultiLine=*/false};
   std::string path;
   std::string readPath;
+  // Comment lines at the end of the file, which the writer would drop.
+  std::string trailingComments;
   std::optional<std::string> loadNote;
   std::optional<std::string> saveNote;
 
@@ -147,6 +152,7 @@ bool SettingsFile::Load() {
   impl_->ini.Reset();
   impl_->ini.SetUnicode(false);  // until a byte order mark says otherwise
   impl_->loadNote.reset();
+  impl_->trailingComments.clear();
   // Temporary files of a save that was killed half way go at the start.
   RemoveStaleTemporaryFiles(FolderOf(impl_->path), fs::path(impl_->path).filename().string());
 
@@ -165,6 +171,7 @@ bool SettingsFile::Load() {
                       "overwritten";
   }
   const std::string text = ReadableIniText(*bytes);
+  impl_->trailingComments = TrailingComments(text);
   return impl_->ini.LoadData(text.data(), text.size()) >= 0;
 }
 
@@ -196,7 +203,8 @@ void SettingsFile::SetString(const std::string& section, const std::string& key,
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && byte != '\t') || byte == 0x7F) c = ' ';
   }
-  impl_->ini.SetValue(section.c_str(), key.c_str(), oneLine.c_str());
+  impl_->ini.SetValue(section.c_str(), key.c_str(), oneLine.c_str(), nullptr,
+                      /*a_bForceReplace=*/true);
 }
 
 void SettingsFile::SetInteger(const std::string& section, const std::string& key, int32_t value) {
@@ -211,6 +219,10 @@ std::string SettingsFile::Text() const {
   std::string data;
   // A byte order mark that opened the file read opens the new one too.
   impl_->ini.Save(data, /*a_bAddSignature=*/true);
+  if (!impl_->trailingComments.empty()) {
+    if (!data.empty() && data.back() != '\n') data += '\n';
+    data += impl_->trailingComments;
+  }
   return data;
 }
 

@@ -33,7 +33,8 @@ public:
   // then never overwritten; nothing otherwise.
   const std::optional<std::string>& LoadNote() const;
 
-  // The value of key in section, or fallback when the key is missing.
+  // The value of key in section, or fallback when the key is missing. Of a
+  // key given twice the first value counts, as in Windows profile files.
   std::string GetString(const std::string& section, const std::string& key,
                         const std::string& fallback) const;
   // An integer: decimal, or hexadecimal with "$", "0x" or "0X"; a missing

@@ -28,6 +28,8 @@ TEST(IniTextTest, TellsTextIniFilesFromFilesASaveWouldDamage) {
       {"[PC]\nRemote=1\nstray words\n", "line 3 is no section, key=value line or comment"},
       {"[PC\nRemote=1\n", "line 1 is no section, key=value line or comment"},
       {"[PC]]\nRemote=1\n", "line 1 is no section, key=value line or comment"},
+      {"[PC]\nRemote=1\n[EEPROM]\n; note\n[ pc ]\nLine=2\n", "line 5 repeats the section [pc]"},
+      {"top=1\n[PC]\n[ ]\nkey=1\n", "line 3 is no section, key=value line or comment"},
       {"[PC] ; comment\n", "line 1 is no section, key=value line or comment"},
       {"[PC]\r\n=value\r\n", "line 2 is no section, key=value line or comment"},
       {"# Title\n\nSome prose, as a README has.\n",
@@ -40,6 +42,24 @@ TEST(IniTextTest, TellsTextIniFilesFromFilesASaveWouldDamage) {
     } else {
       EXPECT_EQ(problem, c.problem) << testing::PrintToString(c.bytes);
     }
+  }
+}
+
+TEST(IniTextTest, CommentsAfterTheLastEntryAreTheOnesTheWriterWouldDrop) {
+  const struct {
+    const char* text;
+    const char* trailing;
+  } cases[] = {
+      {"[PC]\nRemote=1\n", ""},
+      {"; kept with [PC]\n[PC]\n; kept with Remote\nRemote=1\n", ""},
+      {"[PC]\nRemote=1\n\n; end\r\n  # too\n\n", "\n; end\n  # too\n"},
+      {"[PC]\nRemote=1\n; a\n\n; b", "; a\n\n; b\n"},
+      {"; the opening comment\n; is kept\n", ""},
+      {"; opening\n\n; after a blank line\n", "\n; after a blank line\n"},
+      {"\xEF\xBB\xBF; opening\n", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrailingComments(c.text), c.trailing) << testing::PrintToString(c.text);
   }
 }
 

@@ -169,6 +169,32 @@ TEST_F(SettingsFileTest, ALineBreakInAValueCannotMakeKeysOfItsOwn) {
   EXPECT_EQ(again.GetString("PC", "Port", "none"), "none");
 }
 
+// What the INI writer alone would lose of a text file: the value after the
+// first of a key given twice (another program's section may hold such keys;
+// the first is the one read, as Windows reads it) and the comments after the
+// last key.
+TEST_F(SettingsFileTest, KeysGivenTwiceAndCommentsAtTheEndAreKept) {
+  const fs::path path = root_ / "signview.INI";
+  WriteText(path,
+            "; opening\n[PC]\nRemote=1\nRemote=2\n[Other]\n; about k\nk=a\nk=b\n"
+            "; closing note\n\n; last\n");
+  SettingsFile settings = SettingsFile::AtPath(path);
+  ASSERT_TRUE(settings.Load());
+  EXPECT_EQ(settings.GetInteger("PC", "Remote", 0), 1);
+  EXPECT_EQ(settings.GetString("Other", "k", ""), "a");
+  settings.SetInteger("PC", "Remote", 5);
+  ASSERT_EQ(settings.Save(), std::nullopt);
+
+  EXPECT_EQ(NonEmptyLines(ReadText(path)),
+            (std::vector<std::string>{"; opening", "[PC]", "Remote=5", "[Other]", "; about k",
+                                      "k=a", "k=b", "; closing note", "; last"}));
+  SettingsFile again = SettingsFile::AtPath(path);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.LoadNote(), std::nullopt);
+  ASSERT_EQ(again.Save(), std::nullopt);  // the comments are not doubled
+  EXPECT_EQ(NonEmptyLines(ReadText(path)).size(), 9u);
+}
+
 // The file stays a text file whatever the programs store: a control byte
 // in a value would make the next start take it for a binary file.
 TEST_F(SettingsFileTest, AControlByteInAValueIsStoredAsABlank) {
