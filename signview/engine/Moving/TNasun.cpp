@@ -32,6 +32,19 @@ void FeedRow(uint8_t* row, uint32_t q, uint8_t code) {
   row[q - 1] = static_cast<uint8_t>((code & 3) << 6 | first >> 2);
 }
 
+// Writes strip columns from .. to - 1 of one quarter (the 2-bit codes at
+// bit 2 x quarter of row[0], row[1], …) into the slot's bit pair of the
+// frame bytes at[-from], at[-from - 1], …. Its path depends on the counts
+// alone, so the fuzzers leave it out of their coverage tracing.
+void PaintStripRun(uint8_t* at, const uint8_t* row, uint32_t from, uint32_t to, uint32_t quarter,
+                   int shift, uint8_t keep) {
+  for (uint32_t p = from; p < to; ++p) {
+    const uint8_t code = row[p - from] >> (2 * quarter) & 3;
+    at[-static_cast<int32_t>(p)] =
+        static_cast<uint8_t>((at[-static_cast<int32_t>(p)] & keep) | code << shift);
+  }
+}
+
 }  // namespace
 
 TNasun::TNasun(std::shared_ptr<Tsiml> engine) : engine_(std::move(engine)) {}
@@ -109,12 +122,7 @@ void TNasun::PaintStep() {
       for (uint32_t quarter = 0; quarter < 4; ++quarter) {
         if (Terminated()) return;
         const uint32_t from = quarter * q;
-        const uint32_t to = std::min(from + q, columns);
-        for (uint32_t p = from; p < to; ++p) {
-          const uint8_t code = row[p - from] >> (2 * quarter) & 3;
-          at[-static_cast<int32_t>(p)] =
-              static_cast<uint8_t>((at[-static_cast<int32_t>(p)] & keep) | code << shift);
-        }
+        PaintStripRun(at, row, from, std::min(from + q, columns), quarter, shift, keep);
       }
     }
   }
