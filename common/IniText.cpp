@@ -64,8 +64,9 @@ std::optional<std::string> IniTextProblem(std::string_view bytes) {
     }
     const std::string_view text = Trimmed(line);
     // Written first in the file (keys before the first section are), such
-    // a line would read as a byte order mark and a shorter key.
-    if (number > 1 && text.substr(0, 3) == "\xEF\xBB\xBF")
+    // a line would read as a byte order mark and a shorter key. (The mark
+    // that opens the file is no part of its first line.)
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
       return "line " + std::to_string(number) + " begins with a byte order mark";
     if (!text.empty() && text.front() == '[') {
       // The writer puts the lines of a section given twice together and

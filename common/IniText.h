@@ -14,7 +14,8 @@
 // is blank, a comment (';' or '#'), a section "[name]" (a name that is not
 // empty) or a "key=value" line
 // with a key; no section is given twice (names compare ignoring the case of
-// ASCII letters). A UTF-8 byte order mark may open it, and no other line.
+// ASCII letters). A UTF-8 byte order mark may open it; no line begins with
+// one (blanks aside).
 std::optional<std::string> IniTextProblem(std::string_view bytes);
 
 // The comment lines of a text INI file that the INI writer would drop: those

@@ -31,6 +31,9 @@ TEST(IniTextTest, TellsTextIniFilesFromFilesASaveWouldDamage) {
       {"[PC]\nRemote=1\n[EEPROM]\n; note\n[ pc ]\nLine=2\n", "line 5 repeats the section [pc]"},
       {"top=1\n[PC]\n[ ]\nkey=1\n", "line 3 is no section, key=value line or comment"},
       {"\n\xEF\xBB\xBFRemote=1\n", "line 2 begins with a byte order mark"},
+      {"\t\xEF\xBB\xBF"
+       "e=\n",
+       "line 1 begins with a byte order mark"},
       {"[PC] ; comment\n", "line 1 is no section, key=value line or comment"},
       {"[PC]\r\n=value\r\n", "line 2 is no section, key=value line or comment"},
       {"# Title\n\nSome prose, as a README has.\n",
