@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "IntegerText.h"
-#include "Moving/TNasun.h"
 #include "Tsiml.h"
 
 Tsiml::Tsiml(EnginePlatform& platform) : platform_(platform) {}
