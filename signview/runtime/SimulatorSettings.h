@@ -1,11 +1,13 @@
 #pragma once
-// The simulator's settings file "signview.INI": section "PC" (the main
-// window's port edit, display type and colour switch) and section "EEPROM"
-// (the sign's parameter memory). This maps between the file and a plain
-// struct; the main window maps between the struct and its controls.
+// The simulator's settings: section "PC" (the main window's port edit,
+// display type and colour switch) and section "EEPROM" (the sign's
+// parameter memory, keyed as kParameterKeys says). This maps between a
+// settings file and a plain struct; the main window maps between the
+// struct and its controls.
 #include <array>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "DeviceParameters.h"
@@ -31,6 +33,20 @@ struct SimulatorSettings {
   bool operator==(const SimulatorSettings&) const = default;
 };
 
+// One display-type list: its key in section "PC", its items and the
+// settings field holding the chosen item's index.
+struct DisplayList {
+  std::string_view key;
+  std::span<const std::string_view> items;
+  int32_t SimulatorSettings::*index;
+};
+// Columns, lines and rows, in the order of the file and of the window.
+inline constexpr std::array<DisplayList, 3> kDisplayLists{{
+    {"Columns", kColumnItems, &SimulatorSettings::columns},
+    {"Line", kLineItems, &SimulatorSettings::line},
+    {"Rows", kRowItems, &SimulatorSettings::rows},
+}};
+
 // Reads both sections from a loaded file; missing keys and texts that are
 // no number give the defaults above; ADRESA keeps its low 8 bits.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
@@ -42,3 +58,10 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& setting
 // The display choices that the stored item indexes select; an index outside
 // its list gives an empty text, on which the engine does not start.
 DisplayChoices ChoicesOf(const SimulatorSettings& settings);
+
+// The first list whose stored index chooses no item, or none when every
+// list has a choice (and an engine can start).
+std::optional<DisplayList> UnchosenList(const SimulatorSettings& settings);
+
+// The index of the item that reads as number in list, or -1 when none does.
+int32_t IndexOfItem(const DisplayList& list, int number);
