@@ -10,6 +10,14 @@
 #include "Packet.h"
 #include "PacketMailbox.h"
 
+// One accepted connection while it is served; shared by the handlers of
+// its signals, which end with it.
+struct PacketIntake::Connection {
+  QTcpSocket* socket = nullptr;
+  QDateTime accepted;
+  bool finished = false;
+};
+
 PacketIntake::PacketIntake(PacketMailbox& mailbox, LogSink& log, QObject* parent)
     : QObject(parent), mailbox_(mailbox), log_(log) {}
 
@@ -60,7 +68,7 @@ void PacketIntake::TcpServerAccept() {
     // change of port must not cut connections being served.
     socket->setParent(this);
     ++openConnections_;
-    const QDateTime accepted = clock_();
+    auto connection = std::make_shared<Connection>(Connection{socket, clock_()});
     const int n = PacketCount_++;
     emit connectionCounted(n);
 
@@ -70,9 +78,8 @@ void PacketIntake::TcpServerAccept() {
     idle->setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     idle->setTimerType(Qt::PreciseTimer);
-    connect(idle, &QTimer::timeout, this,
-            [this, socket, accepted] { Finish(socket, accepted, true); });
-    auto received = [this, socket, accepted] { Finish(socket, accepted, false); };
+    connect(idle, &QTimer::timeout, this, [this, connection] { Finish(*connection, true); });
+    auto received = [this, connection] { Finish(*connection, false); };
     connect(socket, &QTcpSocket::readyRead, this, received);
     connect(socket, &QTcpSocket::disconnected, this, received);
     connect(socket, &QTcpSocket::errorOccurred, this, received);
@@ -82,16 +89,16 @@ void PacketIntake::TcpServerAccept() {
   }
 }
 
-void PacketIntake::Finish(QTcpSocket* socket, const QDateTime& accepted, bool timedOut) {
-  // Every signal of this connection leads here; only the first one counts.
-  if (socket->property("finished").toBool()) return;
-  socket->setProperty("finished", true);
+void PacketIntake::Finish(Connection& connection, bool timedOut) {
+  if (connection.finished) return;
+  connection.finished = true;
   --openConnections_;
+  QTcpSocket* socket = connection.socket;
 
   const QByteArray data = timedOut ? QByteArray() : socket->read(kReceiveSize);
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(data.constData()),
                                static_cast<std::size_t>(data.size()));
-  log_.Append(TimeStampLine(accepted));
+  log_.Append(TimeStampLine(connection.accepted));
   log_.Append(QString::fromStdString(HexDump(bytes)));
   // A connection that timed out sent nothing and leaves a waiting packet
   // alone; one whose peer closed without sending publishes the empty packet.

@@ -64,10 +64,13 @@ signals:
   void connectionCounted(int n);
 
 private:
+  struct Connection;
+
   void TcpServerAccept();
   // The one receive: what has arrived (nothing when the peer closed or the
-  // time-out came), then the log lines; published unless timedOut.
-  void Finish(QTcpSocket* socket, const QDateTime& accepted, bool timedOut);
+  // time-out came), then the log lines; published unless timedOut. Every
+  // signal of the connection leads here; only the first one counts.
+  void Finish(Connection& connection, bool timedOut);
 
   PacketMailbox& mailbox_;
   LogSink& log_;
