@@ -8,17 +8,18 @@
 #include <QDateTime>
 
 #include "LogSink.h"
+#include "SimulatorSettings.h"
 #include "Thread.h"
 
-QtPlatform::QtPlatform(PlatformHost& host, PacketMailbox& mailbox, LogSink& log,
+QtPlatform::QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
                        ThreadRegistry& threads, QObject* parent)
-    : QObject(parent), host_(host), mailbox_(mailbox), log_(log), threads_(threads) {}
+    : QObject(parent), settings_(settings), mailbox_(mailbox), log_(log), threads_(threads) {}
 
 bool QtPlatform::RunOnMain(const std::function<void()>& step) { return handOff_.Run(step); }
 
-DisplayChoices QtPlatform::ReadDisplayChoices() { return host_.ReadDisplayChoices(); }
+DisplayChoices QtPlatform::ReadDisplayChoices() { return ChoicesOf(settings_); }
 
-DeviceParameters& QtPlatform::Parameters() { return host_.Parameters(); }
+DeviceParameters& QtPlatform::Parameters() { return settings_.eeprom; }
 
 void QtPlatform::AppendLog(const std::string& line) {
   // The engine's texts are 8-bit characters, as the packets carried them.
@@ -33,7 +34,7 @@ void QtPlatform::SizeWindow(int clientWidth, int clientHeight) {
 }
 
 void QtPlatform::Present(const ClientPicture& picture) {
-  if (picture.width <= 0 || picture.height <= 0) return;
+  if (!keepPictures_.load() || picture.width <= 0 || picture.height <= 0) return;
   // A whole new image per tick, swapped in under the lock: a reader gets
   // one tick's picture or the next, never a mix.
   QImage image(picture.width, picture.height, QImage::Format_RGB32);
@@ -60,8 +61,15 @@ void QtPlatform::ForgetPicture() {
 }
 
 void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
-  std::lock_guard lock(snapshotMutex_);
-  snapshot_ = snapshot;
+  {
+    std::lock_guard lock(snapshotMutex_);
+    snapshot_ = snapshot;
+  }
+  if (!tickNoticed_.exchange(true))
+    handOff_.Post([this] {
+      tickNoticed_.store(false);
+      emit tickFinished();
+    });
 }
 
 EngineSnapshot QtPlatform::LatestSnapshot() {

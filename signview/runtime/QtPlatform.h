@@ -1,9 +1,8 @@
 #pragma once
-// The engine's platform in the Qt program: hand-offs to the GUI thread, the
-// main window's choices and parameters, the log, the mailbox, the picture
-// and size of the simulation window, the clock and the threads. It knows no
-// window: the simulation window follows its signals, and the choices and
-// parameters come from a PlatformHost.
+// The engine's platform in the Qt program: hand-offs to the main thread,
+// the sign's display choices and parameters, the log, the mailbox, the
+// picture and size of the simulation window, the clock and the threads. It
+// knows no window: the simulation window and the views follow its signals.
 #include <atomic>
 #include <mutex>
 
@@ -16,22 +15,16 @@
 
 class LogSink;
 class ThreadRegistry;
-
-// What the engine reads of the program around it; main thread only.
-class PlatformHost {
-public:
-  virtual ~PlatformHost() = default;
-  virtual DisplayChoices ReadDisplayChoices() = 0;
-  virtual DeviceParameters& Parameters() = 0;
-};
+struct SimulatorSettings;
 
 class QtPlatform : public QObject, public EnginePlatform {
   Q_OBJECT
 public:
-  // Made on the main thread. Every reference must outlive the platform, and
-  // every engine thread must have ended before it is destroyed.
-  QtPlatform(PlatformHost& host, PacketMailbox& mailbox, LogSink& log, ThreadRegistry& threads,
-             QObject* parent = nullptr);
+  // Made on the main thread. The engine reads its display choices and
+  // parameters from settings. Every reference must outlive the platform,
+  // and every engine thread must have ended before it is destroyed.
+  QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
+             ThreadRegistry& threads, QObject* parent = nullptr);
 
   bool RunOnMain(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override;
@@ -56,6 +49,9 @@ public:
   // so engine threads leave their loops and can be joined.
   void Shutdown();
 
+  // Whether Present keeps the pictures (for a window that shows them); off
+  // at first, so a sign nobody looks at costs no picture per tick.
+  void SetKeepPictures(bool keep) { keepPictures_.store(keep); }
   // Any thread: the last picture presented (a null image before the first)
   // and clears the note that a new one came.
   QImage TakePicture();
@@ -71,17 +67,22 @@ signals:
   // Main thread: a new picture was presented; emitted once until
   // TakePicture is called.
   void pictureChanged();
+  // Main thread: a tick has finished and LatestSnapshot holds it. Ticks
+  // that finish while one of these waits add none: it finds the newest.
+  void tickFinished();
 
 private:
-  PlatformHost& host_;
+  SimulatorSettings& settings_;
   PacketMailbox& mailbox_;
   LogSink& log_;
   ThreadRegistry& threads_;
   MainThreadHandOff handOff_;
 
+  std::atomic<bool> keepPictures_{false};
   std::mutex pictureMutex_;
   QImage picture_;
   std::atomic<bool> pictureNoticed_{false};
+  std::atomic<bool> tickNoticed_{false};
   std::atomic<qint64> clockOffsetMs_{0};
   std::mutex snapshotMutex_;
   EngineSnapshot snapshot_;

@@ -1,19 +1,53 @@
 #include "SignviewOptions.h"
 
+#include <functional>
+
 #include <QCommandLineParser>
 #include <QHostAddress>
+
+#include "IntegerText.h"
+#include "PortNumber.h"
+#include "SimulatorSettings.h"
 
 namespace {
 const char* const kVersion = "1.04.00";
 
-// An integer option's value, checked against the values allowed.
-std::optional<int> Number(const QString& text, const QList<int>& allowed, int low, int high) {
-  bool ok = false;
-  const int value = text.toInt(&ok, 10);
-  if (!ok) return std::nullopt;
-  if (!allowed.isEmpty() ? !allowed.contains(value) : (value < low || value > high))
-    return std::nullopt;
-  return value;
+// A display-type list's items as numbers.
+QList<int> Numbers(const DisplayList& list) {
+  QList<int> numbers;
+  for (std::string_view item : list.items)
+    numbers << QByteArray(item.data(), static_cast<qsizetype>(item.size())).toInt();
+  return numbers;
+}
+
+// The items as a message names them: "1 to 4" for a run of numbers, else
+// "96, 120, 128, 144, 192 or 240".
+QString ItemsText(const DisplayList& list) {
+  const QList<int> numbers = Numbers(list);
+  if (numbers.last() - numbers.first() == numbers.size() - 1)
+    return QString("%1 to %2").arg(numbers.first()).arg(numbers.last());
+  QStringList texts;
+  for (int n : numbers) texts << QString::number(n);
+  return texts.mid(0, texts.size() - 1).join(", ") + " or " + texts.last();
+}
+
+// A value of a display-type option: one of the list's numbers.
+std::function<std::optional<int>(const QString&)> ItemOf(const DisplayList& list) {
+  return [numbers = Numbers(list)](const QString& text) -> std::optional<int> {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || !numbers.contains(value)) return std::nullopt;
+    return value;
+  };
+}
+
+std::optional<int> PacketPort(const QString& text) { return ParsePort(text.toStdString()); }
+
+// The HTTP view's port: a port number, or 0 for any free port.
+std::optional<int> HttpPort(const QString& text) {
+  const std::optional<int32_t> number = ParseInteger(text.toStdString());
+  if (!number || (*number != 0 && !IsPortNumber(*number))) return std::nullopt;
+  return *number;
 }
 }  // namespace
 
@@ -28,9 +62,10 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
   const QCommandLineOption terminal("terminal", "Draws the sign in the terminal every tick.");
-  const QCommandLineOption columns("columns", "LED columns: 96, 120, 128, 144, 192 or 240.", "n");
-  const QCommandLineOption lines("lines", "LED lines per row: 10, 16 or 20.", "n");
-  const QCommandLineOption rows("rows", "Sign rows: 1 to 4.", "n");
+  const auto& [columnList, lineList, rowList] = kDisplayLists;
+  const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
+  const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
+  const QCommandLineOption rows("rows", "Sign rows: " + ItemsText(rowList) + ".", "n");
   const QCommandLineOption color("color", "Colour codes honoured: on or off.", "on|off");
   const QCommandLineOption port("port", "The packet port (default 10001).", "port");
   const QCommandLineOption snapshot("snapshot",
@@ -65,21 +100,21 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   struct NumberOption {
     const QCommandLineOption& option;
     std::optional<int>& into;
-    QList<int> allowed;
-    int low, high;
-    const char* what;
+    std::function<std::optional<int>(const QString&)> read;
+    QString what;
   };
+  const QString portRange = QString::fromLatin1(kPortRangeText.data(), kPortRangeText.size());
   const NumberOption numbers[] = {
-      {columns, o.columns, {96, 120, 128, 144, 192, 240}, 0, 0, "96, 120, 128, 144, 192 or 240"},
-      {lines, o.lines, {10, 16, 20}, 0, 0, "10, 16 or 20"},
-      {rows, o.rows, {}, 1, 4, "1 to 4"},
-      {port, o.port, {}, 1, 65535, "a port from 1 to 65535"},
-      {http, o.httpPort, {}, 0, 65535, "a port from 0 to 65535"},
+      {columns, o.columns, ItemOf(columnList), ItemsText(columnList)},
+      {lines, o.lines, ItemOf(lineList), ItemsText(lineList)},
+      {rows, o.rows, ItemOf(rowList), ItemsText(rowList)},
+      {port, o.port, PacketPort, portRange},
+      {http, o.httpPort, HttpPort, "0 (any free port) or " + portRange},
   };
   for (const auto& n : numbers) {
     if (!parser.isSet(n.option)) continue;
     const QString text = parser.value(n.option);
-    n.into = Number(text, n.allowed, n.low, n.high);
+    n.into = n.read(text);
     if (!n.into)
       return refuse(QString("--%1 '%2' is not %3").arg(n.option.names().first(), text, n.what));
   }
@@ -109,4 +144,14 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (!windowless && (o.terminal || !o.snapshot.isEmpty() || o.httpPort))
     return refuse("--terminal, --snapshot and --http need --headless");
   return o;
+}
+
+void ApplyOptions(const SignviewOptions& o, SimulatorSettings& s) {
+  const std::optional<int> SignviewOptions::*chosen[] = {
+      &SignviewOptions::columns, &SignviewOptions::lines, &SignviewOptions::rows};
+  for (std::size_t i = 0; i < kDisplayLists.size(); ++i)
+    if (const auto& number = o.*chosen[i])
+      s.*kDisplayLists[i].index = IndexOfItem(kDisplayLists[i], *number);
+  if (o.color) s.color = *o.color;
+  if (o.port) s.remote = *o.port;
 }

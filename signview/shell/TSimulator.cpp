@@ -3,13 +3,12 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "QtPlatform.h"
-#include "Tsiml.h"
+#include "SignRuntime.h"
 
-TSimulator::TSimulator(QtPlatform& platform, QWidget* parent)
+TSimulator::TSimulator(SignRuntime& runtime, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      platform_(platform) {
+      runtime_(runtime) {
   setWindowTitle(QStringLiteral("Simulation"));
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
@@ -18,27 +17,22 @@ TSimulator::TSimulator(QtPlatform& platform, QWidget* parent)
   setPalette(gray);
   setFixedSize(kDesignClientSize);
   move(kDesignPosition);
-  connect(&platform_, &QtPlatform::windowSizeRequested, this, &TSimulator::SetClientSize);
-  connect(&platform_, &QtPlatform::pictureChanged, this, &TSimulator::TakePicture);
+  QtPlatform& platform = runtime_.Platform();
+  platform.SetKeepPictures(true);
+  connect(&platform, &QtPlatform::windowSizeRequested, this, &TSimulator::SetClientSize);
+  connect(&platform, &QtPlatform::pictureChanged, this, &TSimulator::TakePicture);
 }
+
+std::shared_ptr<Tsiml> TSimulator::Engine() const { return runtime_.Engine(); }
 
 void TSimulator::FormShow() {
   if (Engine()) return;  // one engine per showing
-  platform_.ForgetPicture();
   picture_ = QImage();
   update();
-  auto engine = std::make_shared<Tsiml>(platform_);
-  EngineThread = engine;
-  platform_.StartThread(engine);
+  runtime_.StartEngine();
 }
 
-void TSimulator::FormClose() {
-  if (auto engine = EngineThread.lock()) {
-    engine->Terminate();
-    engine->TerminateMovingText();
-  }
-  EngineThread.reset();
-}
+void TSimulator::FormClose() { runtime_.StopEngine(); }
 
 void TSimulator::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -56,7 +50,7 @@ void TSimulator::SetClientSize(int width, int height) {
 }
 
 void TSimulator::TakePicture() {
-  picture_ = platform_.TakePicture();
+  picture_ = runtime_.Platform().TakePicture();
   update();
 }
 

@@ -19,12 +19,12 @@
 namespace {
 
 // The settings file: --settings, or signview.INI beside the program.
-QString settingsPath;
-
-SettingsFile ProgramSettings() {
-  if (!settingsPath.isEmpty()) return SettingsFile::AtPath(settingsPath.toStdString());
-  return SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
-                                  "signview.INI");
+std::unique_ptr<SettingsStore> ProgramSettings(const SignviewOptions& options) {
+  return std::make_unique<FileSettingsStore>([path = options.settings] {
+    if (!path.isEmpty()) return SettingsFile::AtPath(path.toStdString());
+    return SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
+                                    "signview.INI");
+  });
 }
 
 // Every connection holds a file descriptor until its packet is taken, and
@@ -48,7 +48,7 @@ QStringList Arguments(int argc, char* argv[]) {
 
 int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
   QCoreApplication app(argc, argv);
-  HeadlessProgram program(ProgramSettings, options);
+  HeadlessProgram program(ProgramSettings(options), options);
   if (auto error = program.Start()) {
     std::fprintf(stderr, "signview: %s\n", qPrintable(*error));
     program.Stop();
@@ -60,30 +60,12 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
   return app.exec();
 }
 
-// Display-type options given to the windowed program are stored as if they
-// had been chosen in the main window, which then reads them.
-void StoreWindowChoices(const SignviewOptions& options) {
-  if (!options.columns && !options.lines && !options.rows && !options.color && !options.port)
-    return;
-  SettingsFile file = ProgramSettings();
-  file.Load();
-  SimulatorSettings settings = ReadSimulatorSettings(file);
-  ApplyOptions(options, settings);
-  WriteSimulatorSettings(file, settings);
-  if (auto error = file.Save()) std::fprintf(stderr, "signview: %s\n", error->c_str());
-}
-
 int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
   QApplication app(argc, argv);
   // The program ends when the main window closes, whatever else is open.
   app.setQuitOnLastWindowClosed(false);
   try {
-    StoreWindowChoices(options);
-    SignviewProgram program(ProgramSettings);
-    if (options.clock) {
-      program.Platform().SetClockStart(*options.clock);
-      program.Intake().SetClock([&program] { return program.Platform().LocalNow(); });
-    }
+    SignviewProgram program(ProgramSettings(options), options);
     QObject::connect(&program, &SignviewProgram::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     StopSignals stopSignals;
@@ -108,7 +90,6 @@ int main(int argc, char* argv[]) {
     return exit->code;
   }
   const auto& options = std::get<SignviewOptions>(command);
-  settingsPath = options.settings;
   RaiseFileLimit();
   return options.headless ? RunHeadless(argc, argv, options) : RunWindows(argc, argv, options);
 }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include "Packet.h"
+#include "SettingsFile.h"
 #include "ShellTestSupport.h"
 #include "SignviewProgram.h"
 #include "StopSignals.h"
@@ -56,7 +57,8 @@ protected:
 
   // Makes the program on the settings file at iniPath (not shown yet).
   void Make() {
-    program = std::make_unique<SignviewProgram>([this] { return SettingsFile::AtPath(iniPath); });
+    program = std::make_unique<SignviewProgram>(
+        std::make_unique<FileSettingsStore>([this] { return SettingsFile::AtPath(iniPath); }));
     Form().SetMessageBox([this](const QString& text) { messages << text; });
     Form().SetUpdatePause(20);
     QObject::connect(program.get(), &SignviewProgram::finished, [this] { finished = true; });
@@ -69,12 +71,12 @@ protected:
     WriteIni("[PC]\nRemote=" + std::to_string(port) + "\n" + settings);
     Make();
     program->Start();
-    ASSERT_TRUE(WaitUntil([&] { return program->Intake().Port() == port; }));
+    ASSERT_TRUE(WaitUntil([&] { return program->Runtime().Intake().Port() == port; }));
   }
 
   TMainForm& Form() { return program->MainForm(); }
   QStringList LogLines() {
-    program->Log().Flush();
+    program->Runtime().Log().Flush();
     const QString text = Form().Memo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
   }
@@ -152,7 +154,7 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
   EXPECT_FALSE(program->Simulator().isVisible());
   EXPECT_EQ(program->Simulator().windowTitle(), "Simulation");
   EXPECT_EQ(program->Simulator().Engine(), nullptr);
-  EXPECT_EQ(program->Threads().Running(), 0u);
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
 }
 
 TEST_F(ProgramTest, TheFileStoresItemPositionsNotNumbers) {
@@ -180,13 +182,15 @@ TEST_F(ProgramTest, AStoredIndexOutsideItsListLeavesTheListEmptyAndTheSignDark) 
   // The engine ends in its set-up; the window forgets it.
   Form().Button1->click();
   ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
-  EXPECT_TRUE(WaitUntil(
-      [&] { return program->Threads().Running() == 0 && !program->Simulator().Engine(); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return program->Runtime().Threads().Running() == 0 && !program->Simulator().Engine();
+  }));
 
   // Once a line count is chosen, "Update" starts the sign.
   Form().ComboBox2->setCurrentIndex(1);
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return program->Platform().LatestSnapshot().lines == 16; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return program->Runtime().Platform().LatestSnapshot().lines == 16; }));
 }
 
 TEST_F(ProgramTest, UpdateShowsTheSignWithItsAddress) {
@@ -195,7 +199,8 @@ TEST_F(ProgramTest, UpdateShowsTheSignWithItsAddress) {
   EXPECT_FALSE(program->Simulator().isVisible());  // the pause comes first
   EXPECT_TRUE(Form().UpdatePending());
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "#5"; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "#5"; }));
 }
 
 TEST_F(ProgramTest, UpdateTwiceInARowLeavesOneEngine) {
@@ -205,14 +210,14 @@ TEST_F(ProgramTest, UpdateTwiceInARowLeavesOneEngine) {
   Form().Button1->click();
   UpdateAndWaitForTheSign();
   const auto first = program->Simulator().Engine();
-  EXPECT_TRUE(WaitUntil([&] { return program->Threads().Running() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return program->Runtime().Threads().Running() == 1; }));
 
   // Twice more, the second after the window showed again.
   Form().Button1->click();
   UpdateAndWaitForTheSign();
   Form().Button1->click();
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return program->Threads().Running() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return program->Runtime().Threads().Running() == 1; }));
   EXPECT_NE(program->Simulator().Engine(), first);
   EXPECT_TRUE(first->Finished());
 }
@@ -220,7 +225,8 @@ TEST_F(ProgramTest, UpdateTwiceInARowLeavesOneEngine) {
 TEST_F(ProgramTest, APacketOverTcpIsCountedLoggedInterpretedAndShown) {
   StartOnFreePort();
   UpdateAndWaitForTheSign();
-  ASSERT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "#127"; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "#127"; }));
 
   ASSERT_TRUE(SendPacket(port, Packet("ABC")));
   ASSERT_TRUE(WaitForLog("Write Data"));
@@ -230,8 +236,8 @@ TEST_F(ProgramTest, APacketOverTcpIsCountedLoggedInterpretedAndShown) {
   EXPECT_TRUE(kStampLine.match(lines[dump - 1]).hasMatch()) << lines[dump - 1].toStdString();
   EXPECT_EQ(lines.indexOf("Write Data"), dump + 1);
   EXPECT_EQ(Form().StatusPanel0->text(), "Data Pockets = 1");
-  EXPECT_TRUE(
-      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "ABC\x03"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "ABC\x03"; }));
 
   ASSERT_TRUE(SendPacket(port, Packet("DEF")));
   EXPECT_TRUE(WaitUntil([&] { return Form().StatusPanel0->text() == "Data Pockets = 2"; }));
@@ -242,8 +248,8 @@ TEST_F(ProgramTest, APacketForAddressZeroIsInterpretedInFull) {
   UpdateAndWaitForTheSign();
   ASSERT_TRUE(SendPacket(port, Packet("Hi", 0x00)));
   ASSERT_TRUE(WaitForLog("02H,"));
-  EXPECT_TRUE(
-      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Hi\x03"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "Hi\x03"; }));
 }
 
 TEST_F(ProgramTest, AnEmptyConnectionBlanksTheSign) {
@@ -252,7 +258,8 @@ TEST_F(ProgramTest, AnEmptyConnectionBlanksTheSign) {
   { LoopbackClient silent(port); }
   ASSERT_TRUE(WaitForLog("Write Data"));
   EXPECT_TRUE(LogLines().contains(""));  // the empty dump line
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()).empty(); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Runtime().Platform().LatestSnapshot()).empty(); }));
 }
 
 TEST_F(ProgramTest, APacketThatCameWhileTheWindowWasClosedIsShownAtUpdate) {
@@ -260,8 +267,8 @@ TEST_F(ProgramTest, APacketThatCameWhileTheWindowWasClosedIsShownAtUpdate) {
   ASSERT_TRUE(SendPacket(port, Packet("Early")));
   ASSERT_TRUE(WaitUntil([&] { return LogLines().size() == 2; }));
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(
-      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Early\x03"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "Early\x03"; }));
 }
 
 // The picture that an engine with the same choices paints at its first
@@ -331,7 +338,7 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
   const quint16 second = FreePort();
   Form().LabeledEdit->setText(QString::number(second));
   Form().Button1->click();
-  EXPECT_EQ(program->Intake().Port(), second);
+  EXPECT_EQ(program->Runtime().Intake().Port(), second);
   EXPECT_TRUE(LogLines().contains(QStringLiteral("Listening on port %1").arg(second)));
   ASSERT_TRUE(SendPacket(second, Packet("X")));
   ASSERT_TRUE(WaitForLog("02H,FFH,58H,03H,"));
@@ -356,7 +363,7 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
     EXPECT_TRUE(line.endsWith(QStringLiteral("; still listening on port %1").arg(second)))
         << line.toStdString();
     EXPECT_TRUE(Form().StatusMessage->text().startsWith(c.problem));
-    EXPECT_EQ(program->Intake().Port(), second);
+    EXPECT_EQ(program->Runtime().Intake().Port(), second);
   }
 }
 
@@ -371,7 +378,7 @@ TEST_F(ProgramTest, APortHeldByAnotherProgramAtStartIsReported) {
   EXPECT_TRUE(LogLines().first().startsWith(problem));
   EXPECT_TRUE(LogLines().first().endsWith("; no packets can arrive"));
   EXPECT_TRUE(Form().StatusMessage->text().startsWith(problem));
-  EXPECT_FALSE(program->Intake().Listening());
+  EXPECT_FALSE(program->Runtime().Intake().Listening());
 }
 
 TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
@@ -406,7 +413,7 @@ TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
 TEST_F(ProgramTest, TheLogBoxKeepsTheLastTenThousandLines) {
   Make();
   for (int i = 0; i < LogSink::kMaxLines + 50; ++i)
-    program->Log().Append(QStringLiteral("line %1").arg(i));
+    program->Runtime().Log().Append(QStringLiteral("line %1").arg(i));
   const QStringList lines = LogLines();
   ASSERT_EQ(lines.size(), LogSink::kMaxLines);
   EXPECT_EQ(lines.first(), "line 50");
@@ -417,12 +424,13 @@ TEST_F(ProgramTest, ClosingWhileTextScrollsEndsEveryThread) {
   StartOnFreePort();
   UpdateAndWaitForTheSign();
   ASSERT_TRUE(SendPacket(port, Packet("ABC$MHello$CRXYZ")));
-  ASSERT_TRUE(WaitUntil([&] { return program->Platform().LatestSnapshot().moving; }));
-  ASSERT_TRUE(WaitUntil([&] { return program->Threads().Running() == 2; }));  // engine, moving text
+  ASSERT_TRUE(WaitUntil([&] { return program->Runtime().Platform().LatestSnapshot().moving; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program->Runtime().Threads().Running() == 2; }));  // engine, moving text
 
   ASSERT_TRUE(Form().close());
   EXPECT_TRUE(finished);
-  EXPECT_EQ(program->Threads().Running(), 0u);
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
 }
 
 TEST_F(ProgramTest, ClosingWhilePacketsArriveEndsCleanly) {
@@ -435,15 +443,15 @@ TEST_F(ProgramTest, ClosingWhilePacketsArriveEndsCleanly) {
       if (SendPacket(port, Packet("flood " + std::to_string(sent.load())))) ++sent;
     }
   });
-  const bool flowing = WaitUntil([&] { return program->Intake().PacketCount() > 50; });
+  const bool flowing = WaitUntil([&] { return program->Runtime().Intake().PacketCount() > 50; });
   const bool closed = Form().close();
   stop = true;
   sender.join();
   ASSERT_TRUE(flowing);
   ASSERT_TRUE(closed);
   EXPECT_TRUE(finished);
-  EXPECT_EQ(program->Threads().Running(), 0u);
-  EXPECT_FALSE(program->Intake().Listening());
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
+  EXPECT_FALSE(program->Runtime().Intake().Listening());
 }
 
 TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
@@ -454,7 +462,7 @@ TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
                    &SignviewProgram::RequestStop);
   std::raise(SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return finished; }));
-  EXPECT_EQ(program->Threads().Running(), 0u);
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
   EXPECT_NE(IniText().find("[EEPROM]"), std::string::npos);
 }
 

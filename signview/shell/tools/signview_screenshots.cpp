@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "SettingsFile.h"
 #include "SignviewProgram.h"
 
 namespace {
@@ -46,14 +47,15 @@ int main(int argc, char* argv[]) {
   std::fprintf(f, "[PC]\nRemote=%d\n", port);
   std::fclose(f);
 
-  SignviewProgram program([ini] { return SettingsFile::AtPath(ini); });
+  SignviewProgram program(
+      std::make_unique<FileSettingsStore>([ini] { return SettingsFile::AtPath(ini); }));
   program.Start();
-  if (program.Intake().Port() != port) {
+  if (program.Runtime().Intake().Port() != port) {
     std::fprintf(stderr, "port %d cannot be opened\n", port);
     return 1;
   }
   program.MainForm().Button1->click();
-  if (!Wait([&] { return program.Platform().LatestSnapshot().tick > 2; }, 10000)) {
+  if (!Wait([&] { return program.Runtime().Platform().LatestSnapshot().tick > 2; }, 10000)) {
     std::fprintf(stderr, "the sign did not start\n");
     return 1;
   }
