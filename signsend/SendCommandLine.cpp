@@ -8,6 +8,7 @@
 #include "IntegerText.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
+#include "PortNumber.h"
 #include "Version.h"
 
 namespace {
@@ -113,7 +114,8 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   Target target;
   target.host = parser.value(hostOption);
   QString error;
-  const std::optional<int32_t> port = ReadNumber(parser.value(portOption), 1, 65535, "port", error);
+  const std::optional<int32_t> port =
+      ReadNumber(parser.value(portOption), kLowestPort, kHighestPort, "port", error);
   const std::optional<int32_t> address =
       port ? ReadNumber(parser.value(addressOption), 0, 255, "address", error) : std::nullopt;
   if (!port || !address) {

@@ -14,6 +14,7 @@
 #include "IntegerText.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
+#include "PortNumber.h"
 #include "SenderFont.h"
 #include "SenderSettings.h"
 
@@ -120,7 +121,7 @@ void TForm1::BtnSendClick() {
     return;
   }
   // No connection can be made to a port outside 1 to 65535.
-  if (*port < 1 || *port > 65535) {
+  if (!IsPortNumber(*port)) {
     Log(QStringLiteral("Error connection"));
     return;
   }
