@@ -13,9 +13,9 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include "HeadlessSign.h"
 #include "LedGrid.h"
 #include "SettingsFile.h"
-#include "SignviewProcess.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int Parameter(const QJsonObject& state, const char* name) {
 // row: every lit LED of the right colour where its letters are, the
 // flashing ones dark in phase B only.
 TEST(HeadlessDisplay, ShowsEachColourWhereItsTextIsInBothFlashPhases) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start(kColourSign)) << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$C2GG$F1$C3YY$F0$CR$C1RR"}));
 
@@ -68,7 +68,7 @@ TEST(HeadlessDisplay, ShowsEachColourWhereItsTextIsInBothFlashPhases) {
 
 // Without the colour switch every ink is red, whatever the text asks for.
 TEST(HeadlessDisplay, WithoutColourEveryInkIsRed) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start({"--columns", "120", "--lines", "16", "--rows", "2", "--color", "off"}))
       << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$C2GG$C3YY"}));
@@ -80,7 +80,7 @@ TEST(HeadlessDisplay, WithoutColourEveryInkIsRed) {
 }
 
 TEST(HeadlessState, FollowsTextVariablesParametersAndPackets) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start(kColourSign)) << sign.StartProblem();
   QJsonObject s = sign.State();
   EXPECT_EQ(Text(s), "#127") << "the start-up text";
@@ -127,7 +127,7 @@ TEST(HeadlessState, FollowsTextVariablesParametersAndPackets) {
 }
 
 TEST(HeadlessState, AMovingSectionRunsAndScrolls) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start(kColourSign)) << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$MThis text is far too long for the sign and moves along it$CR"}));
   ASSERT_TRUE(PollUntil([&] { return sign.State()["moving"].toBool(); }));
@@ -137,7 +137,7 @@ TEST(HeadlessState, AMovingSectionRunsAndScrolls) {
 }
 
 TEST(HeadlessLog, TheIntakesTwoLinesAndTheStatusLineOnHttpAndStandardOutput) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"ABC"}));
   const QStringList lines = sign.LogLines();
@@ -180,7 +180,7 @@ FileRead ReadWhole(const QString& path) {
 }
 
 TEST(HeadlessSnapshot, EveryTickReplacesTheFileWithAWholePicture) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   const QString path = sign.FilePath("sign.png");
   QStringList options = kColourSign;
   options << "--snapshot" << path;
@@ -225,7 +225,7 @@ TEST(HeadlessSnapshot, EveryTickReplacesTheFileWithAWholePicture) {
 // A snapshot file that cannot be written is reported once, not every tick,
 // and the sign runs on.
 TEST(HeadlessSnapshot, AFileThatCannotBeWrittenIsReportedOnce) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   const QString path = sign.FilePath("no/such/folder/sign.png");
   ASSERT_TRUE(sign.Start({"--snapshot", path})) << sign.StartProblem();
   ASSERT_TRUE(sign.WaitTicks(5));
@@ -244,7 +244,7 @@ QByteArray LastWholeFrame(const QByteArray& out) {
 }
 
 TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}))
       << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$C2AB"}));
@@ -276,7 +276,7 @@ class HeadlessStop : public testing::TestWithParam<int> {};
 // A stop signal ends the run with code 0 and saves the options given as
 // if chosen in the window; the next run starts from them.
 TEST_P(HeadlessStop, EndsCleanlyAndSavesTheGivenOptions) {
-  SignviewProcess first;
+  HeadlessSign first;
   ASSERT_TRUE(first.Start({"--columns", "144", "--lines", "20", "--rows", "3", "--color", "on"}))
       << first.StartProblem();
   EXPECT_EQ(first.Stop(GetParam()), 0) << first.Err().toStdString();
@@ -292,7 +292,7 @@ TEST_P(HeadlessStop, EndsCleanlyAndSavesTheGivenOptions) {
   EXPECT_EQ(file.GetInteger("PC", "Remote", -1), first.PacketPort());
   EXPECT_EQ(file.GetInteger("EEPROM", "ADRESA", -1), 127);
 
-  SignviewProcess second;
+  HeadlessSign second;
   ASSERT_TRUE(QFile::copy(first.SettingsPath(), second.SettingsPath()));
   ASSERT_TRUE(second.Start()) << second.StartProblem();
   const QJsonObject s = second.State();
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessStop, testing::Values(SIGTERM, SIGINT)
 // With --clock the sign's time and date and the log's time stamps start at
 // the given time.
 TEST(HeadlessClock, TimeAndDateCodesShowTheGivenClock) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   QStringList options = kColourSign;
   options << "--clock"
           << "2031-07-09 13:45:00";
@@ -350,7 +350,7 @@ QByteArray Exchange(quint16 port, const QByteArray& bytes, bool firstBytesOnly =
 }
 
 TEST(HeadlessHttp, BadRequestsAreAnsweredAndTheSignGoesOn) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"before"}));
 
@@ -393,7 +393,7 @@ TEST(HeadlessHttp, BadRequestsAreAnsweredAndTheSignGoesOn) {
 // packet like any other, logged and shown (its first two bytes taken as
 // start and address).
 TEST(HeadlessPorts, AnHttpRequestToThePacketPortIsJustAPacket) {
-  SignviewProcess sign;
+  HeadlessSign sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
   EXPECT_EQ(Exchange(sign.PacketPort(), "GET /state.json HTTP/1.1\r\nHost: x\r\n\r\n"),
             QByteArray());

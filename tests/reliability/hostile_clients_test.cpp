@@ -17,11 +17,11 @@
 #include <regex>
 #include <thread>
 
-#include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "LoopbackPeer.h"
+#include "HttpFetch.h"
+#include "LoopbackClient.h"
 #include "Packet.h"
 #include "SignviewChild.h"
 
@@ -75,9 +75,9 @@ struct SignNow {
 };
 
 std::optional<SignNow> ReadSign(uint16_t httpPort) {
-  const auto body = HttpGet(httpPort, "/state.json");
-  if (!body) return std::nullopt;
-  const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(*body)).object();
+  const HttpReply reply = Fetch(QString("http://127.0.0.1:%1/state.json").arg(httpPort));
+  if (reply.status != 200) return std::nullopt;
+  const QJsonObject state = QJsonDocument::fromJson(reply.body).object();
   if (state.isEmpty()) return std::nullopt;
   return SignNow{state["tick"].toInteger(-1),
                  state["text"].toObject()["hex"].toString().toStdString(),
@@ -127,7 +127,7 @@ struct TextInFlight {
 // A peer that sends one byte a second for as long as its connection takes
 // them.
 struct SlowPeer {
-  LoopbackPeer peer;
+  LoopbackClient peer;
   Clock::time_point nextByte;
   bool sent = false;    // its first byte is out
   bool served = false;  // the server has closed the connection since
@@ -179,12 +179,13 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
   // Started with a soft limit of 256 open files, far below its 500 idle
   // connections: signview must raise its own limit to hold them.
   const rlimit childLimit{256, fileLimit};
-  SignviewChild sign(SIGNVIEW_EXE, dir.File("signview.INI"), {}, childLimit);
+  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, childLimit);
+  SignviewChild& sign = *child;
   ASSERT_TRUE(sign.Started()) << sign.Err();
   ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
 
   const auto start = Clock::now();
-  std::vector<LoopbackPeer> idle;
+  std::vector<LoopbackClient> idle;
   for (int i = 0; i < kIdle; ++i) {
     idle.emplace_back(sign.PacketPort());
     ASSERT_TRUE(idle.back().Connected()) << i;
@@ -196,7 +197,7 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
   int slowConnections = 0, slowBytes = 0;
   auto newSlowPeer = [&](Clock::time_point now) {
     ++slowConnections;
-    return SlowPeer{LoopbackPeer(sign.PacketPort()), now + std::chrono::seconds(1)};
+    return SlowPeer{LoopbackClient(sign.PacketPort()), now + std::chrono::seconds(1)};
   };
   for (int i = 0; i < kSlowPeers; ++i) {
     slow.push_back(newSlowPeer(Clock::now()));
@@ -295,7 +296,8 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
 }
 
 TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
-  SignviewChild sign(SIGNVIEW_EXE, dir.File("signview.INI"));
+  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"));
+  SignviewChild& sign = *child;
   ASSERT_TRUE(sign.Started()) << sign.Err();
   ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
 
@@ -344,7 +346,7 @@ TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
   // Peers that reset the connection: before sending, and right after.
   constexpr int kResets = 20;
   for (int i = 0; i < kResets; ++i) {
-    LoopbackPeer peer(sign.PacketPort());
+    LoopbackClient peer(sign.PacketPort());
     ASSERT_TRUE(peer.Connected());
     if (i % 2) peer.Send(TextPacket("reset"));
     peer.Reset();
@@ -369,11 +371,12 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
   // once, and no higher hard limit to raise them to.
   constexpr int kConnections = 150;
   const rlimit childLimit{64, 64};
-  SignviewChild sign(SIGNVIEW_EXE, dir.File("signview.INI"), {}, childLimit);
+  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, childLimit);
+  SignviewChild& sign = *child;
   ASSERT_TRUE(sign.Started()) << sign.Err();
   ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
 
-  std::vector<LoopbackPeer> peers;
+  std::vector<LoopbackClient> peers;
   for (int i = 0; i < kConnections; ++i) {
     peers.emplace_back(sign.PacketPort());
     ASSERT_TRUE(peers.back().Connected()) << i;

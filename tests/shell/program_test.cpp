@@ -11,21 +11,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "LoopbackClient.h"
 #include "Packet.h"
 #include "SettingsFile.h"
-#include "ShellTestSupport.h"
 #include "SignviewProgram.h"
 #include "StopSignals.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
+#include "WaitUntil.h"
 
 namespace {
 

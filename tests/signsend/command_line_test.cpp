@@ -3,7 +3,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include "LoopbackPeer.h"
+#include "LoopbackClient.h"
+#include "LoopbackListener.h"
 #include "QtPrinting.h"
 #include "SendCommandLine.h"
 
@@ -37,7 +38,7 @@ QStringList HostAndPort(quint16 port) {
 }
 
 TEST(CommandLine, SendsEachTextOnAConnectionOfItsOwn) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const Outcome run =
       RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("ABC") << QStringLiteral("čau"));
   EXPECT_EQ(run.exitCode, kExitSent) << run.err.toStdString();
@@ -51,7 +52,7 @@ TEST(CommandLine, SendsEachTextOnAConnectionOfItsOwn) {
 }
 
 TEST(CommandLine, WithoutTextsEachLineOfInputIsSent) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const Outcome run =
       RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("--address") << QStringLiteral("0x10"),
                   "first\r\n\nthird\n");
@@ -65,9 +66,9 @@ TEST(CommandLine, WithoutTextsEachLineOfInputIsSent) {
 }
 
 TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const QString port = QString::number(peer.Port());
-  const QString nobody = QString::number(PortWithoutListener());
+  const QString nobody = QString::number(FreePort());
   const struct {
     QStringList arguments;
     int exitCode;
@@ -106,7 +107,7 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
 }
 
 TEST(CommandLine, ALineOfInputTooLongStopsTheRunAfterTheLinesBefore) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const Outcome run =
       RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') + "\nthree\n");
   EXPECT_EQ(run.exitCode, kExitTextRefused);

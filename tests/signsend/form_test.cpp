@@ -13,7 +13,8 @@
 #include <fstream>
 #include <memory>
 
-#include "LoopbackPeer.h"
+#include "LoopbackClient.h"
+#include "LoopbackListener.h"
 #include "PacketSender.h"
 #include "QtPrinting.h"
 #include "TForm1.h"
@@ -61,7 +62,7 @@ protected:
   }
 
   QTemporaryDir folder_;
-  LoopbackPeer peer_;
+  LoopbackListener peer_;
   std::unique_ptr<TForm1> form_;
 };
 
@@ -135,7 +136,7 @@ TEST_F(FormTest, TheHistoryHoldsEachTextOnceInTheOrderFirstSent) {
 }
 
 TEST_F(FormTest, ARefusedConnectionLogsOnlyErrorConnectionAndTheNextSendWorks) {
-  Send(QStringLiteral("lost"), QString::number(PortWithoutListener()));
+  Send(QStringLiteral("lost"), QString::number(FreePort()));
   EXPECT_EQ(LogLines(), QStringList({"Error connection"}));
   EXPECT_TRUE(History().isEmpty());
 

@@ -5,11 +5,15 @@
 
 #include <set>
 
+#include <QTcpServer>
+#include <QTest>
+
 #include "LogSink.h"
+#include "LoopbackClient.h"
 #include "Packet.h"
 #include "PacketIntake.h"
 #include "PacketMailbox.h"
-#include "ShellTestSupport.h"
+#include "WaitUntil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "LogSink.h"
-#include "ShellTestSupport.h"
+#include "WaitUntil.h"
 
 namespace {
 

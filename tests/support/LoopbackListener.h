@@ -1,7 +1,7 @@
 #pragma once
-// Peers on 127.0.0.1 for the sender's tests: one that keeps what each
-// connection brought, one that never answers a connect, and a port where
-// nothing listens.
+// Listeners on 127.0.0.1 for tests of senders: one that keeps what each
+// connection brought, and one that never answers a connect. (A port where
+// nothing listens: FreePort in LoopbackClient.h.)
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,9 +18,9 @@
 
 // Takes every connection and keeps its bytes; a connection counts as closed
 // when the sender has closed it.
-class LoopbackPeer : public QObject {
+class LoopbackListener : public QObject {
 public:
-  LoopbackPeer() {
+  LoopbackListener() {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -37,7 +37,7 @@ public:
     });
   }
   // Connections still open are dropped without counting as closed.
-  ~LoopbackPeer() override {
+  ~LoopbackListener() override {
     for (auto& [socket, bytes] : open_) socket->disconnect(this);
   }
 
@@ -55,13 +55,6 @@ private:
   std::vector<QByteArray> closed_;
   QTcpServer server_;  // last, so it goes first
 };
-
-// A port on 127.0.0.1 where nothing listens: a connect there is refused.
-inline quint16 PortWithoutListener() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  return server.serverPort();  // closed again when server goes
-}
 
 // A listener whose queue of unaccepted connections is full, so the kernel
 // drops every further connect request and a connect there never completes.

@@ -8,10 +8,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include "MainThreadHandOff.h"
-#include "ShellTestSupport.h"
+#include "WaitUntil.h"
 
 namespace {
 

@@ -1,22 +1,23 @@
 #pragma once
-// Loopback TCP clients that a test drives by hand, one step at a time, so
-// hundreds of them fit on one thread: connect, send, look whether the
-// server has closed, reset.
+// A TCP client on 127.0.0.1 that a test drives by hand, one step at a time,
+// so hundreds of them fit on one thread: connect, send, look whether the
+// server has closed, reset. Connecting, sending and closing do not need the
+// server to accept first (the listen backlog takes the connection), so a
+// test can use one on the thread that runs the server. Plain sockets.
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-class LoopbackPeer {
+class LoopbackClient {
 public:
   // Connects to 127.0.0.1:port (blocking; the listen backlog completes it).
-  explicit LoopbackPeer(uint16_t port);
-  ~LoopbackPeer();
-  LoopbackPeer(LoopbackPeer&& other) noexcept;
-  LoopbackPeer& operator=(LoopbackPeer&& other) noexcept;
-  LoopbackPeer(const LoopbackPeer&) = delete;
-  LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+  explicit LoopbackClient(uint16_t port);
+  ~LoopbackClient();
+  LoopbackClient(LoopbackClient&& other) noexcept;
+  LoopbackClient& operator=(LoopbackClient&& other) noexcept;
+  LoopbackClient(const LoopbackClient&) = delete;
+  LoopbackClient& operator=(const LoopbackClient&) = delete;
 
   bool Connected() const { return connected_; }
   bool Open() const { return fd_ >= 0; }
@@ -38,8 +39,8 @@ private:
 // connection or the send failed.
 bool SendPacket(uint16_t port, std::span<const uint8_t> bytes);
 
-// The body of GET path from 127.0.0.1:port when the answer is 200, else
-// nothing. Waits at most 10 s.
-std::optional<std::string> HttpGet(uint16_t port, const std::string& path);
+// A TCP port on 127.0.0.1 that nothing listens on right now (0 when none
+// could be had): a connect there is refused.
+uint16_t FreePort();
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }

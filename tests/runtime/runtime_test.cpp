@@ -1,0 +1,185 @@
+// The sign runtime: its start and ordered stop, the settings it reads and
+// writes, and several signs in one process, each on its own port with its
+// own settings, engine and state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "LoopbackClient.h"
+#include "Packet.h"
+#include "SettingsFile.h"
+#include "SignRuntime.h"
+#include "Tsiml.h"
+#include "WaitUntil.h"
+
+namespace {
+
+std::vector<uint8_t> Packet(const std::string& payload) {
+  return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+}
+
+// The text the sign's last shown tick held ("" before the first tick).
+std::string ShownText(SignRuntime& sign) {
+  const auto snapshot = sign.State().Latest();
+  if (!snapshot) return {};
+  const char* text = reinterpret_cast<const char*>(snapshot->text);
+  return std::string(text, strnlen(text, sizeof snapshot->text));
+}
+
+// Whether the sign's log holds line.
+bool Logged(SignRuntime& sign, const std::string& line) {
+  for (const auto& [number, text] : sign.State().LogSince(0))
+    if (text == line) return true;
+  return false;
+}
+
+class RuntimeTest : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  std::string Path(const std::string& name) const {
+    return dir.filePath(QString::fromStdString(name)).toStdString();
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // A runtime on the settings file name, its settings loaded, listening on
+  // a free port and with its engine started.
+  std::unique_ptr<SignRuntime> StartSign(const std::string& name) {
+    const std::string path = Path(name);
+    auto sign = std::make_unique<SignRuntime>(
+        std::make_unique<FileSettingsStore>([path] { return SettingsFile::AtPath(path); }));
+    EXPECT_EQ(sign->LoadSettings(), std::nullopt);
+    EXPECT_EQ(sign->Listen(0), std::nullopt);
+    EXPECT_TRUE(sign->StartEngine());
+    return sign;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(RuntimeTest, TwoSignsInOneProcessShowEachItsOwnTextAndOneStopsAlone) {
+  // Different display types, so each engine's geometry shows whose it is.
+  Write("a.INI", "[PC]\nColumns=0\nLine=0\nRows=0\n");
+  Write("b.INI", "[PC]\nColumns=1\nLine=1\nRows=1\n");
+  auto a = StartSign("a.INI");
+  auto b = StartSign("b.INI");
+  const uint16_t portA = a->Intake().Port(), portB = b->Intake().Port();
+  ASSERT_NE(portA, 0);
+  ASSERT_NE(portB, 0);
+  ASSERT_NE(portA, portB);
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(*a) == "#127" && ShownText(*b) == "#127"; }));
+  EXPECT_EQ(a->State().Latest()->columns, 96);
+  EXPECT_EQ(b->State().Latest()->columns, 120);
+  EXPECT_EQ(b->State().Latest()->lines, 16);
+  EXPECT_EQ(b->State().Latest()->rows, 2);
+
+  ASSERT_TRUE(SendPacket(portA, Packet("Alpha")));
+  ASSERT_TRUE(SendPacket(portB, Packet("Beta")));
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(*a) == "Alpha\x03"; }));
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(*b) == "Beta\x03"; }));
+  // Each packet reached its own sign only: its log, its count, its text.
+  EXPECT_TRUE(Logged(*a, "02H,FFH,41H,6CH,70H,68H,61H,03H,"));
+  EXPECT_FALSE(Logged(*a, "02H,FFH,42H,65H,74H,61H,03H,"));
+  EXPECT_TRUE(Logged(*b, "02H,FFH,42H,65H,74H,61H,03H,"));
+  EXPECT_FALSE(Logged(*b, "02H,FFH,41H,6CH,70H,68H,61H,03H,"));
+  EXPECT_EQ(a->Intake().PacketCount(), 2);
+  EXPECT_EQ(b->Intake().PacketCount(), 2);
+
+  // A parameter command changes the memory of its own sign only.
+  ASSERT_TRUE(SendPacket(portA, Packet("$G\x14\x19")));
+  ASSERT_TRUE(WaitUntil([&] { return a->Parameters().FlashOn == 5; }));
+  EXPECT_EQ(b->Parameters().FlashOn, 10);
+
+  // Stopping a joins its threads, closes its port and writes its file.
+  EXPECT_EQ(a->Stop(), std::nullopt);
+  EXPECT_EQ(a->Threads().Running(), 0u);
+  EXPECT_FALSE(a->Intake().Listening());
+  EXPECT_EQ(a->Engine(), nullptr);
+  EXPECT_NE(Read("a.INI").find("FLASHON=5\n"), std::string::npos) << Read("a.INI");
+
+  // b runs on and takes packets.
+  ASSERT_NE(b->Engine(), nullptr);
+  const uint64_t tick = b->State().Latest()->tick;
+  ASSERT_TRUE(SendPacket(portB, Packet("Gamma")));
+  EXPECT_TRUE(WaitUntil([&] { return ShownText(*b) == "Gamma\x03"; }));
+  EXPECT_GT(b->State().Latest()->tick, tick);
+  EXPECT_EQ(b->Intake().PacketCount(), 3);
+
+  EXPECT_EQ(b->Stop(), std::nullopt);
+  EXPECT_NE(Read("b.INI").find("FLASHON=10\n"), std::string::npos) << Read("b.INI");
+  EXPECT_NE(Read("b.INI").find("Columns=1\n"), std::string::npos) << Read("b.INI");
+}
+
+TEST_F(RuntimeTest, StoppingWhileTextScrollsJoinsEveryThreadOnce) {
+  auto sign = StartSign("sign.INI");
+  ASSERT_TRUE(SendPacket(sign->Intake().Port(), Packet("ABC$MHello$CRXYZ")));
+  ASSERT_TRUE(WaitUntil([&] { return sign->Threads().Running() == 2; }));  // engine, moving text
+  EXPECT_FALSE(sign->StartEngine()) << "one engine at a time";
+
+  EXPECT_EQ(sign->Stop(), std::nullopt);
+  EXPECT_EQ(sign->Threads().Running(), 0u);
+  EXPECT_FALSE(sign->Intake().Listening());
+  EXPECT_FALSE(sign->StartEngine()) << "a stopped sign starts nothing";
+  // The settings are written once, by the first stop.
+  Write("sign.INI", "");
+  EXPECT_EQ(sign->Stop(), std::nullopt);
+  EXPECT_EQ(Read("sign.INI"), "");
+}
+
+TEST_F(RuntimeTest, SettingsComeFromTheStoreAndGoBackToIt) {
+  struct Case {
+    const char* name;
+    SignRuntime::FinalWrite write;
+    bool written;
+  };
+  for (const Case& c : {Case{"write.INI", SignRuntime::FinalWrite::kWrite, true},
+                        Case{"skip.INI", SignRuntime::FinalWrite::kSkip, false}}) {
+    SCOPED_TRACE(c.name);
+    Write(c.name, "[EEPROM]\nADRESA=5\n[Other]\nKept=yes\n");
+    auto sign = StartSign(c.name);
+    ASSERT_TRUE(WaitUntil([&] { return ShownText(*sign) == "#5"; }));
+    sign->Parameters().JasCount = 7;
+    EXPECT_EQ(sign->Stop(c.write), std::nullopt);
+    const std::string text = Read(c.name);
+    EXPECT_EQ(text.find("JASCOUNT=7\n") != std::string::npos, c.written) << text;
+    EXPECT_NE(text.find("Kept=yes\n"), std::string::npos) << text;
+  }
+
+  // A store that cannot be read (a folder where the file should be) names
+  // what it could not read; every setting is then its default.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.INI"));
+  const std::string unreadable = Path("folder.INI");
+  SignRuntime sign(std::make_unique<FileSettingsStore>(
+      [unreadable] { return SettingsFile::AtPath(unreadable); }));
+  sign.Settings().remote = 1;
+  EXPECT_EQ(sign.LoadSettings(), unreadable);
+  EXPECT_EQ(sign.Settings(), SimulatorSettings{});
+  // Nor can it be written.
+  const auto unsaved = sign.Stop();
+  ASSERT_TRUE(unsaved.has_value());
+  EXPECT_NE(unsaved->find(unreadable), std::string::npos) << *unsaved;
+}
+
+TEST_F(RuntimeTest, ThePictureIsKeptOnlyForAWindowThatShowsIt) {
+  auto sign = StartSign("sign.INI");
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(*sign) == "#127"; }));
+  EXPECT_TRUE(sign->Platform().TakePicture().isNull());
+
+  sign->Platform().SetKeepPictures(true);
+  EXPECT_TRUE(WaitUntil([&] { return !sign->Platform().TakePicture().isNull(); }));
+}
+
+}  // namespace
