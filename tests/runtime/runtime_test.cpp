@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "FileText.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
 #include "SettingsFile.h"
@@ -45,15 +44,8 @@ protected:
   std::string Path(const std::string& name) const {
     return dir.filePath(QString::fromStdString(name)).toStdString();
   }
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void Write(const std::string& name, const std::string& text) { WriteFileText(Path(name), text); }
+  std::string Read(const std::string& name) const { return ReadFileText(Path(name)); }
 
   // A runtime on the settings file name, its settings loaded, listening on
   // a free port and with its engine started.

@@ -2,29 +2,21 @@
 // a write leaves in the file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
 
 #include <QTemporaryDir>
 
+#include "FileText.h"
 #include "SettingsFile.h"
 #include "SimulatorSettings.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class SimulatorSettingsTest : public testing::Test {
 protected:
   std::string Path() const { return dir.filePath("signview.INI").toStdString(); }
   SimulatorSettings ReadFrom(const std::string& content) {
-    std::ofstream(Path(), std::ios::binary) << content;
+    WriteFileText(Path(), content);
     SettingsFile file = SettingsFile::AtPath(Path());
     EXPECT_TRUE(file.Load());
     return ReadSimulatorSettings(file);
@@ -36,25 +28,21 @@ TEST_F(SimulatorSettingsTest, WithoutAFileEveryValueIsItsDefault) {
   SettingsFile file = SettingsFile::AtPath(Path());
   ASSERT_TRUE(file.Load());
   const SimulatorSettings s = ReadSimulatorSettings(file);
-  EXPECT_EQ(s.remote, 10001);
-  EXPECT_EQ(s.columns, 0);
-  EXPECT_EQ(s.line, 0);
-  EXPECT_EQ(s.rows, 0);
-  EXPECT_FALSE(s.color);
   const DeviceParameters& p = s.eeprom;
-  EXPECT_EQ(p.Adresa, 127);
-  EXPECT_EQ(p.JasStatus, 0);
-  EXPECT_EQ(p.JasCount, 50);
-  EXPECT_EQ(p.Paging, 0);
-  EXPECT_EQ(p.ActualText, 0);
-  EXPECT_EQ(p.NumberText, 0);
-  EXPECT_EQ(p.Init, 0);
-  EXPECT_EQ(p.Clear, 76);
-  EXPECT_EQ(p.Control, 0);
-  EXPECT_EQ(p.FlashOn, 10);
-  EXPECT_EQ(p.FlashOff, 5);
-  EXPECT_EQ(p.SumaOff, 0);
-  EXPECT_EQ(p.OdpovedOff, 0);
+  const struct {
+    const char* name;
+    int64_t value, expected;
+  } values[] = {
+      // clang-format off
+      {"remote", s.remote, 10001},     {"columns", s.columns, 0},       {"line", s.line, 0},
+      {"rows", s.rows, 0},             {"color", s.color, 0},           {"Adresa", p.Adresa, 127},
+      {"JasStatus", p.JasStatus, 0},   {"JasCount", p.JasCount, 50},    {"Paging", p.Paging, 0},
+      {"ActualText", p.ActualText, 0}, {"NumberText", p.NumberText, 0}, {"Init", p.Init, 0},
+      {"Clear", p.Clear, 76},          {"Control", p.Control, 0},       {"FlashOn", p.FlashOn, 10},
+      {"FlashOff", p.FlashOff, 5},     {"SumaOff", p.SumaOff, 0},       {"OdpovedOff", p.OdpovedOff, 0},
+      // clang-format on
+  };
+  for (const auto& v : values) EXPECT_EQ(v.value, v.expected) << v.name;
   const DisplayChoices choices = ChoicesOf(s);
   EXPECT_EQ(choices.columns, "96");
   EXPECT_EQ(choices.lines, "10");
@@ -112,8 +100,8 @@ TEST_F(SimulatorSettingsTest, StoredItemIndexesChooseTheListItems) {
 }
 
 TEST_F(SimulatorSettingsTest, AWriteStoresEveryKeyInOrderAndKeepsUnknownOnes) {
-  std::ofstream(Path(), std::ios::binary)
-      << "[PC]\nRemote=10001\nWindowLeft=40\n[EEPROM]\nADRESA=300\n[Extra]\nNote=kept\n";
+  WriteFileText(Path(),
+                "[PC]\nRemote=10001\nWindowLeft=40\n[EEPROM]\nADRESA=300\n[Extra]\nNote=kept\n");
   SettingsFile file = SettingsFile::AtPath(Path());
   ASSERT_TRUE(file.Load());
   SimulatorSettings s = ReadSimulatorSettings(file);
@@ -126,7 +114,7 @@ TEST_F(SimulatorSettingsTest, AWriteStoresEveryKeyInOrderAndKeepsUnknownOnes) {
   WriteSimulatorSettings(file, s);
   ASSERT_EQ(file.Save(), std::nullopt);
 
-  const std::string text = ReadText(Path());
+  const std::string text = ReadFileText(Path());
   const char* inOrder[] = {"[PC]",         "Remote=10005", "Columns=4", "Line=0",
                            "Rows=0",       "Color=1",      "[EEPROM]",  "ADRESA=44",
                            "JASSTATUS=0",  "JASCOUNT=50",  "PAGING=0",  "ACTUALTEXT=0",

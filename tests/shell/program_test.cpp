@@ -5,8 +5,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <QCheckBox>
@@ -21,6 +19,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "FileText.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
 #include "SettingsFile.h"
@@ -50,13 +49,8 @@ protected:
   }
 
   std::string IniPath() const { return dir.filePath("signview.INI").toStdString(); }
-  void WriteIni(const std::string& text) { std::ofstream(iniPath, std::ios::binary) << text; }
-  std::string IniText() const {
-    std::ifstream in(iniPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void WriteIni(const std::string& text) { WriteFileText(iniPath, text); }
+  std::string IniText() const { return ReadFileText(iniPath); }
 
   // Makes the program on the settings file at iniPath (not shown yet).
   void Make() {
