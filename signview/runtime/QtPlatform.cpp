@@ -11,6 +11,14 @@
 #include "SimulatorSettings.h"
 #include "Thread.h"
 
+namespace {
+// Conversions to local time rewrite the C library's time-zone state, which
+// the whole process shares (and so every sign in it). The library orders
+// them with a lock of its own that ThreadSanitizer cannot see; this one,
+// taken around every conversion, orders them where it can.
+std::mutex localTimeLock;
+}  // namespace
+
 QtPlatform::QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
                        ThreadRegistry& threads, QObject* parent)
     : QObject(parent), settings_(settings), mailbox_(mailbox), log_(log), threads_(threads) {}
@@ -78,10 +86,12 @@ EngineSnapshot QtPlatform::LatestSnapshot() {
 }
 
 void QtPlatform::SetClockStart(const QDateTime& start) {
+  std::lock_guard lock(localTimeLock);
   clockOffsetMs_.store(QDateTime::currentDateTime().msecsTo(start));
 }
 
 QDateTime QtPlatform::LocalNow() const {
+  std::lock_guard lock(localTimeLock);
   return QDateTime::currentDateTime().addMSecs(clockOffsetMs_.load());
 }
 

@@ -42,7 +42,8 @@ public:
   // Sets the sign's clock: from now on it runs on from start, so texts with
   // time and date codes show repeatable values. Main thread.
   void SetClockStart(const QDateTime& start);
-  // The sign's local time now (the computer's, unless SetClockStart moved it).
+  // Any thread: the sign's local time now (the computer's, unless
+  // SetClockStart moved it).
   QDateTime LocalNow() const;
 
   // The program is ending: every waiting and later hand-off returns false,

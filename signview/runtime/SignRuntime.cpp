@@ -11,6 +11,9 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
     for (const QString& line : lines) state_.AppendLog(line.toStdString());
   });
   connect(&platform_, &QtPlatform::tickFinished, this, &SignRuntime::ShowTick);
+  // The log's time stamps come from the sign's clock, which the engine's
+  // time and date codes read too.
+  intake_.SetClock([this] { return platform_.LocalNow(); });
 }
 
 SignRuntime::~SignRuntime() { Stop(FinalWrite::kSkip); }
@@ -22,10 +25,7 @@ std::optional<std::string> SignRuntime::LoadSettings() {
 
 std::optional<std::string> SignRuntime::SaveSettings() { return store_->Save(settings_); }
 
-void SignRuntime::SetClockStart(const QDateTime& start) {
-  platform_.SetClockStart(start);
-  intake_.SetClock([this] { return platform_.LocalNow(); });
-}
+void SignRuntime::SetClockStart(const QDateTime& start) { platform_.SetClockStart(start); }
 
 std::optional<QString> SignRuntime::Listen(quint16 port) { return intake_.Listen(port); }
 

@@ -3,7 +3,9 @@
 // own settings, engine and state.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -163,6 +165,38 @@ TEST_F(RuntimeTest, SettingsComeFromTheStoreAndGoBackToIt) {
   const auto unsaved = sign.Stop();
   ASSERT_TRUE(unsaved.has_value());
   EXPECT_NE(unsaved->find(unreadable), std::string::npos) << *unsaved;
+}
+
+// A sign's clock set to start at a given time holds for the engine's
+// time and date codes (read on its threads) and the log's time stamps
+// (taken on the main thread) at once.
+TEST_F(RuntimeTest, TheClockStartHoldsForTheEngineAndTheLogAtOnce) {
+  auto sign = StartSign("sign.INI");
+  sign->SetClockStart(QDateTime(QDate(2031, 7, 9), QTime(13, 45, 0)));
+  std::atomic<int> wrong{0}, read{0};
+  std::vector<std::jthread> engineSide;  // stopped and joined when it goes
+  for (int i = 0; i < 3; ++i)
+    engineSide.emplace_back([&](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        const LocalDateTime t = sign->Platform().Now();
+        if (t.year != 2031 || t.month != 7 || t.day != 9 || t.hour != 13) ++wrong;
+        ++read;
+      }
+    });
+  const auto stampLines = [&] {
+    std::vector<std::string> stamps;
+    for (const auto& [number, line] : sign->State().LogSince(0))
+      if (line.find("Read String") != std::string::npos) stamps.push_back(line);
+    return stamps;
+  };
+  for (const char* text : {"one", "two", "three"})
+    ASSERT_TRUE(SendPacket(sign->Intake().Port(), Packet(text)));
+  ASSERT_TRUE(WaitUntil([&] { return stampLines().size() == 3 && read > 100; }));
+  engineSide.clear();
+  EXPECT_EQ(wrong, 0);
+  const auto stamps = stampLines();
+  for (const std::string& line : stamps) EXPECT_EQ(line.rfind("09.07.2031  13:", 0), 0u) << line;
+  EXPECT_EQ(stamps.size(), 3u);
 }
 
 TEST_F(RuntimeTest, ThePictureIsKeptOnlyForAWindowThatShowsIt) {
