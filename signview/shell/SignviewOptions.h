@@ -13,8 +13,10 @@ struct SimulatorSettings;
 
 struct SignviewOptions {
   bool headless = false;
-  bool terminal = false;       // draw the sign in the terminal every tick
-  std::optional<int> columns;  // an item of the display-type lists
+  bool terminal = false;  // draw the sign in the terminal every tick
+  // Numbers of the display-type lists (kDisplayLists): LED columns, LED
+  // lines per row, rows.
+  std::optional<int> columns;
   std::optional<int> lines;
   std::optional<int> rows;
   std::optional<bool> color;
