@@ -94,11 +94,11 @@ int main(int argc, char* argv[]) {
     if (auto snapshot = sign->State().Latest()) ticks += snapshot->tick;
   for (auto& sign : runtimes) sign->Stop();
 
-  std::printf("%d signs, %d s: per sign %.0f kB memory, %.1f threads, %.1f file descriptors, "
-              "%.2f %% of a core; %.1f ticks a second each\n",
-              signs, seconds, double(after.rssKb - before.rssKb) / signs,
-              double(after.threads - before.threads) / signs,
-              double(after.files - before.files) / signs, 100.0 * cpu / seconds / signs,
-              double(ticks) / signs / (seconds + 1));
+  std::printf(
+      "%d signs, %d s: per sign %.0f kB memory, %.1f threads, %.1f file descriptors, "
+      "%.2f %% of a core; %.1f ticks a second each\n",
+      signs, seconds, double(after.rssKb - before.rssKb) / signs,
+      double(after.threads - before.threads) / signs, double(after.files - before.files) / signs,
+      100.0 * cpu / seconds / signs, double(ticks) / signs / (seconds + 1));
   return 0;
 }
