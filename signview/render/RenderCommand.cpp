@@ -132,8 +132,8 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
       last = snapshot;
       return;
     }
-    const ClientPicture picture =
-        ScalePicture(RenderPicture(snapshot, snapshot.flashPhase == 1), o.scale);
+    ClientPicture picture = RenderPicture(snapshot, snapshot.flashPhase == 1);
+    if (o.scale > 1) picture = ScalePicture(picture, o.scale);
     if (picture.width <= 0) return;
     if (!gif) gif.emplace(picture.width, picture.height);
     if (!gif->Add(picture, static_cast<int>(kTickMs))) pictureRefused = true;

@@ -47,8 +47,7 @@ void VirtualClock::WorkerBody(uint64_t id, const std::function<void()>& body) {
   std::lock_guard lock(mutex_);
   // After Shutdown the worker is no longer listed: Shutdown joins it.
   if (const auto it = workers_.find(id); it != workers_.end()) it->second.done = true;
-  if (turn_ == id) turn_ = 0;
-  turnChanged_.notify_all();
+  if (turn_ == id && !shutdown_) PassTurnLocked();
 }
 
 void VirtualClock::Sleep(int milliseconds) {
@@ -60,20 +59,32 @@ void VirtualClock::Sleep(int milliseconds) {
   std::unique_lock lock(mutex_);
   if (shutdown_) return;
   queue_.emplace(std::pair{now_ + pause, nextSequence_++}, tlId);
-  turn_ = 0;
-  turnChanged_.notify_all();
+  PassTurnLocked();
   turnChanged_.wait(lock, [&] { return shutdown_ || turn_ == tlId; });
 }
 
-void VirtualClock::AdvanceTo(int64_t milliseconds) {
-  std::unique_lock lock(mutex_);
-  while (!shutdown_ && !queue_.empty() && queue_.begin()->first.first < milliseconds) {
+void VirtualClock::PassTurnLocked() {
+  // The next thread due before the owner's target gets the turn straight
+  // away (which may be the caller itself); else the owner gets it back.
+  if (advancing_ && !queue_.empty() && queue_.begin()->first.first < target_) {
     const auto next = queue_.begin();
     now_ = std::max(now_, next->first.first);
     turn_ = next->second;
     queue_.erase(next);
-    turnChanged_.notify_all();
+  } else {
+    turn_ = 0;
+  }
+  turnChanged_.notify_all();
+}
+
+void VirtualClock::AdvanceTo(int64_t milliseconds) {
+  std::unique_lock lock(mutex_);
+  if (!shutdown_ && milliseconds > now_) {
+    advancing_ = true;
+    target_ = milliseconds;
+    PassTurnLocked();
     turnChanged_.wait(lock, [&] { return shutdown_ || turn_ == 0; });
+    advancing_ = false;
   }
   now_ = std::max(now_, milliseconds);
 }

@@ -21,6 +21,9 @@
 //
 // Work takes no time on this clock: a tick is at exactly 100 ms after the
 // one before. Wake times are in whole milliseconds from the clock's start.
+// A thread that gives up its turn hands it straight to the next one due (or
+// keeps it, when that is itself), so the owner's thread only wakes when
+// nothing more is due before its target.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -72,6 +75,9 @@ private:
     bool done = false;
   };
   void WorkerBody(uint64_t id, const std::function<void()>& body);
+  // Gives the turn to the next thread due before the owner's target, else
+  // back to the owner.
+  void PassTurnLocked();
   void ReapLocked();
 
   mutable std::mutex mutex_;
@@ -79,7 +85,9 @@ private:
   int64_t now_ = 0;
   uint64_t nextSequence_ = 0;
   uint64_t nextId_ = 1;
-  uint64_t turn_ = 0;  // id of the thread whose turn it is; 0: the owner's
+  uint64_t turn_ = 0;       // id of the thread whose turn it is; 0: the owner's
+  bool advancing_ = false;  // the owner waits in AdvanceTo …
+  int64_t target_ = 0;      // … for every thread due before this
   bool shutdown_ = false;
   // Queued threads by (wake time, order of going to sleep).
   std::map<std::pair<int64_t, uint64_t>, uint64_t> queue_;

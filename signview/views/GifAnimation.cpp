@@ -13,17 +13,6 @@ constexpr int kMaxDelayCs = 65535;
 
 }  // namespace
 
-int GifColorIndex(uint32_t argb) {
-  switch (argb) {
-    case kWindowGray: return 0;
-    case kPalette[0]: return 1;
-    case kPalette[1]: return 2;
-    case kPalette[2]: return 3;
-    case kPalette[3]: return 4;
-    default: return -1;
-  }
-}
-
 int GifAnimation::Write(GifFileType* gif, const unsigned char* bytes, int size) {
   auto* self = static_cast<GifAnimation*>(gif->UserData);
   self->bytes_.insert(self->bytes_.end(), bytes, bytes + size);
@@ -63,19 +52,21 @@ GifAnimation::~GifAnimation() {
 
 bool GifAnimation::Add(const ClientPicture& picture, int durationMs) {
   if (picture.width != width_ || picture.height != height_) return false;
-  std::vector<uint8_t> indexes(picture.pixels.size());
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
+  // Into a buffer kept from picture to picture: no memory is taken per
+  // picture once the animation runs.
+  incoming_.resize(picture.pixels.size());
+  for (std::size_t i = 0; i < incoming_.size(); ++i) {
     const int index = GifColorIndex(picture.pixels[i]);
     if (index < 0) return false;
-    indexes[i] = static_cast<uint8_t>(index);
+    incoming_[i] = static_cast<uint8_t>(index);
   }
   const int64_t ms = std::max(durationMs, 1);
-  if (!pending_.empty() && indexes == pending_) {
+  if (!pending_.empty() && incoming_ == pending_) {
     pendingMs_ += ms;
     return true;
   }
   if (!pending_.empty()) Store();
-  pending_ = std::move(indexes);
+  pending_.swap(incoming_);
   pendingMs_ = ms;
   return true;
 }
@@ -110,7 +101,8 @@ void GifAnimation::Store() {
     left = top = right = bottom = 0;
   }
   const int w = right - left + 1, h = bottom - top + 1;
-  std::vector<uint8_t> frame(static_cast<std::size_t>(w) * h);
+  std::vector<uint8_t>& frame = frame_;
+  frame.resize(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     const std::size_t row = static_cast<std::size_t>(top + y) * width_ + left;
     for (int x = 0; x < w; ++x) {
@@ -127,7 +119,8 @@ void GifAnimation::Store() {
   const uint8_t none = kTransparent;
   for (delay -= kMaxDelayCs; delay > 0; delay -= kMaxDelayCs)
     WriteFrame(0, 0, 1, 1, &none, 1, static_cast<int>(std::min<int64_t>(delay, kMaxDelayCs)), true);
-  shown_ = std::move(pending_);
+  // The stored picture is the one shown now; its old buffer is reused.
+  shown_.swap(pending_);
   pending_.clear();
 }
 

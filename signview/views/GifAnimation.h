@@ -53,17 +53,28 @@ private:
   GifFileType* gif_ = nullptr;
 
   int width_, height_;
-  std::vector<uint8_t> pending_;  // colour indexes of the picture not yet stored
+  std::vector<uint8_t> incoming_;  // colour indexes of the picture being added
+  std::vector<uint8_t> pending_;   // colour indexes of the picture not yet stored
   int64_t pendingMs_ = 0;
   std::vector<uint8_t> shown_;  // colour indexes of the last picture stored
   int64_t shownMs_ = 0;         // time at the end of everything stored
   int64_t shownCs_ = 0;         // the same in delays written
   std::vector<uint8_t> bytes_;
-  std::vector<uint8_t> line_;  // one line of a frame, for the encoder
+  std::vector<uint8_t> frame_;  // the rectangle being stored
+  std::vector<uint8_t> line_;   // one line of a frame, for the encoder
   int stored_ = 0;
   bool failed_ = false;  // the encoder refused something
 };
 
 // The colour index of a window pixel in such a file: 0 gray, 1 black,
 // 2 red, 3 green, 4 yellow; -1 for any other colour.
-int GifColorIndex(uint32_t argb);
+inline int GifColorIndex(uint32_t argb) {
+  switch (argb) {
+    case kWindowGray: return 0;
+    case kPalette[0]: return 1;
+    case kPalette[1]: return 2;
+    case kPalette[2]: return 3;
+    case kPalette[3]: return 4;
+    default: return -1;
+  }
+}
