@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   fonts-liberation xvfb xauth netcat-openbsd
+  hyperfine
   python3
   chromium
 )
