@@ -9,6 +9,7 @@
 #include "OutgoingText.h"
 #include "PacketSender.h"
 #include "PortNumber.h"
+#include "ReplayCommand.h"
 #include "Version.h"
 
 namespace {
@@ -90,6 +91,16 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   parser.addOption(hostOption);
   parser.addOption(portOption);
   parser.addOption(addressOption);
+  const QCommandLineOption replayOption(
+      QStringLiteral("replay"),
+      QStringLiteral("Sends the packets of a recording made by signview, with their gaps."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption speedOption(
+      QStringLiteral("speed"),
+      QStringLiteral("With --replay: the gaps divided by X (default 1; 0: no waiting)."),
+      QStringLiteral("X"), QStringLiteral("1"));
+  parser.addOption(replayOption);
+  parser.addOption(speedOption);
   parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("A text to send."),
                                QStringLiteral("[TEXT …]"));
 
@@ -124,6 +135,10 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   }
   target.port = static_cast<quint16>(*port);
   target.address = static_cast<uint8_t>(*address);
+
+  if (parser.isSet(replayOption) || parser.isSet(speedOption))
+    return RunReplayCommand(parser, replayOption, speedOption, addressOption, target.host,
+                            target.port, out, err);
 
   const QStringList texts = parser.positionalArguments();
   if (!texts.isEmpty()) {

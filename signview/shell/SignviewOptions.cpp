@@ -55,7 +55,9 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Simulates a Lumidot LED sign: packets sent to its TCP port show as the sign would "
-      "show them.\nWithout options it opens its windows.");
+      "show them.\nWithout options it opens its windows.\n"
+      "signview --render OUT.png|OUT.gif … renders it into a file instead (see "
+      "signview --render --help).");
   const QCommandLineOption help({"h", "help"}, "Shows this help.");
   const QCommandLineOption version({"v", "version"}, "Shows the version.");
   const QCommandLineOption headless("headless",

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 
 #include "HeadlessProgram.h"
+#include "RenderCommand.h"
+#include "RenderOptions.h"
 #include "SettingsFile.h"
 #include "SignviewOptions.h"
 #include "SignviewProgram.h"
@@ -84,6 +86,9 @@ int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // signview --render OUT …: a picture file, without a window or a port.
+  if (const std::vector<std::string> args(argv + 1, argv + argc); IsRenderCommand(args))
+    return RunRenderCommand(args, stdout, stderr);
   const CommandLine command = ParseSignviewOptions(Arguments(argc, argv));
   if (const auto* exit = std::get_if<CommandLineExit>(&command)) {
     std::fprintf(exit->code == 0 ? stdout : stderr, "%s\n", qPrintable(exit->text));
