@@ -49,8 +49,14 @@ void Clock(Tsiml& e, int kind, uint8_t v) {
   for (int p = part->first; p <= part->last; ++p) {
     e.RasterizeGlyph(static_cast<uint8_t>(e.ClockText[p]));
     e.Column += e.GlyphWidth;
-    if (e.Column <= RowColumns(e)) e.PlotGlyph();
+    const bool fits = e.Column <= RowColumns(e);
+    if (fits) e.PlotGlyph();
     RecordColumn(e);
+    if (e.Trace) [[unlikely]] {
+      constexpr uint32_t kCodeBytes = 2 + markup::ArgumentBytes(markup::kTime);
+      e.Trace->Glyph(e, static_cast<uint8_t>(e.ClockText[p]), e.TextIndex - kCodeBytes);
+      if (!fits) e.Trace->ClockDropped(e, e.ClockText[p], e.TextIndex - kCodeBytes);
+    }
   }
 }
 
@@ -61,10 +67,12 @@ void Insert(Tsiml& e, uint8_t x) {
   if (n >= kVariableCount) return;  // only variables 0 to 9 exist
   uint8_t& uses = e.VariableUses[n];
   if (uses >= markup::kVariableUsesPerPass) return;
-  const uint8_t g = e.Variables[n][uses];
-  ++uses;
   // Back to the '$': the code, its letter and its argument are read again.
   constexpr uint32_t kCodeBytes = 2 + markup::ArgumentBytes(markup::kInsert);
+  if (e.Trace) [[unlikely]]
+    e.Trace->Variable(e, n, e.TextIndex - kCodeBytes);
+  const uint8_t g = e.Variables[n][uses];
+  ++uses;
   if (!GlyphStep(e, g, kCodeBytes)) --uses;
 }
 
@@ -76,6 +84,10 @@ Flow Moving(Tsiml& e) {
     std::memset(e.MoveText, ' ', sizeof e.MoveText);
     const markup::MovingSection section =
         markup::ReadMovingSection(e.TextBuffer, kTextSize, e.TextIndex, e.MoveText);
+    if (e.Trace) [[unlikely]] {
+      for (uint32_t i = 0; i < section.length; ++i)
+        e.Trace->Glyph(e, e.MoveText[i], e.TextIndex - 2);
+    }
     e.TextIndex = section.resume;
     e.MoveResume = e.TextIndex;
     e.RasterizeGlyph(' ');

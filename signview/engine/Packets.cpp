@@ -10,7 +10,9 @@ static_assert(packets::kVariableCount == kVariableCount);
 
 void Tsiml::TakePacket() {
   // Take copies all 1024 bytes of PacketCopy: the packet's first 1024 bytes.
-  if (!platform_.Mailbox().Take(PacketCopy)) return;
+  if (!platform_.Mailbox().Take(PacketCopy, &PacketTag)) return;
+  ReportPending = true;
+  ReportText = false;
   InterpretPacket();
   if (ClearMode == 76) {
     std::lock_guard lock(FrameLock);
@@ -54,6 +56,7 @@ void Tsiml::InterpretPacket() {
 }
 
 void Tsiml::NewText() {
+  ReportText = true;
   StopMovingText();
   std::memset(Variables, ' ', sizeof Variables);
   packets::TextOfPacket(PacketCopy, TextBuffer);
