@@ -22,8 +22,8 @@ std::optional<ClockPart> ClockPartOf(int kind, uint8_t v) {
   }
 }
 
-MovingSection ReadMovingSection(const uint8_t* text, std::size_t size, uint32_t from,
-                                uint8_t* out) {
+MovingSection ReadMovingSection(const uint8_t* text, std::size_t size, uint32_t from, uint8_t* out,
+                                std::vector<uint32_t>* codes) {
   auto read = [&](uint32_t& i) -> uint8_t {
     const uint8_t c = i < size ? text[i] : 0;
     ++i;
@@ -33,6 +33,7 @@ MovingSection ReadMovingSection(const uint8_t* text, std::size_t size, uint32_t 
   uint32_t i = from;
   uint32_t k = 0;
   while (i < size) {
+    const uint32_t at = i;
     const uint8_t c = text[i++];
     if (c == 0x03 || c == 0x00) {
       section.end = c == 0x03 ? MovingEnd::EndByte : MovingEnd::ZeroByte;
@@ -43,6 +44,7 @@ MovingSection ReadMovingSection(const uint8_t* text, std::size_t size, uint32_t 
       break;
     }
     if (out) out[k] = c;
+    if (codes && c == kCodeStart) codes->push_back(at);
     ++k;
   }
   section.length = k;

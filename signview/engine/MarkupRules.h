@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace markup {
 
@@ -101,7 +102,9 @@ struct MovingSection {
 // and, when that byte is 'C', the next one too; only "$CR" ends the
 // section. Positions at or past size read as 0x00. When out is given, the
 // section's characters are written to out[0 .. length) and the rest of out
-// is left alone (out must hold at least size bytes).
-MovingSection ReadMovingSection(const uint8_t* text, std::size_t size, uint32_t from, uint8_t* out);
+// is left alone (out must hold at least size bytes). When codes is given,
+// the position of every '$' kept as a character is appended to it.
+MovingSection ReadMovingSection(const uint8_t* text, std::size_t size, uint32_t from, uint8_t* out,
+                                std::vector<uint32_t>* codes = nullptr);
 
 }  // namespace markup

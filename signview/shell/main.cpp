@@ -1,5 +1,6 @@
 // signview: the Lumidot sign simulator. Without options it opens its
-// windows; with --headless it runs without one (see --help).
+// windows; with --headless it runs without one; --explain explains packets
+// (see --help).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ExplainProgram.h"
 #include "HeadlessProgram.h"
 #include "SettingsFile.h"
 #include "SignviewOptions.h"
@@ -102,6 +104,8 @@ int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // --explain needs no port, window or Qt application.
+  if (explain::IsExplainCommand(argc, argv)) return explain::ExplainMain(argc, argv);
   const CommandLine command = ParseSignviewOptions(Arguments(argc, argv));
   if (const auto* exit = std::get_if<CommandLineExit>(&command)) {
     std::fprintf(exit->code == 0 ? stdout : stderr, "%s\n", qPrintable(exit->text));
