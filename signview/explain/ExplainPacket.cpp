@@ -164,6 +164,10 @@ Explanation ExplainPacket(std::span<const uint8_t> packet, const SignGeometry& s
     detail::ExplainText(p, sign, f);
   x.endByte = f.endByte;
   x.pieces.insert(x.pieces.end(), f.pieces.begin(), f.pieces.end());
+  // A text's end byte is one of its pieces (a code may take it as an
+  // argument); a command's is not read at all.
+  if (rule && f.endByte && *f.endByte < packets::kKeptBytes)
+    x.pieces.push_back({PieceKind::EndByte, *f.endByte, 1, "03", "end byte"});
 
   // End byte and what follows it.
   const std::size_t kept = std::min(x.size, packets::kKeptBytes);
@@ -203,6 +207,8 @@ Explanation ExplainPacket(std::span<const uint8_t> packet, const SignGeometry& s
                              packets::kKeptBytes});
   }
   CheckZeroBytes(p, f, rule != nullptr, frameWarnings);
+  std::stable_sort(x.pieces.begin(), x.pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.at < b.at; });
 
   x.warnings = std::move(frameWarnings);
   x.warnings.insert(x.warnings.end(), f.warnings.begin(), f.warnings.end());
