@@ -148,7 +148,7 @@ TEST(ExplainAgreement, ATextRewrittenFromItsPiecesShowsTheSame) {
     Sign rewritten(g.columns, g.lines, g.rows, g.color);
     const explain::SignGeometry sign{std::stoi(g.columns), std::stoi(g.lines), std::stoi(g.rows),
                                      g.color};
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 1500; ++round) {
       const std::string text = RandomText(random);
       // With or without the end byte, and sometimes with bytes after it.
       std::vector<uint8_t> packet = testbytes::Frame(text);
