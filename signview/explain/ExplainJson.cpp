@@ -4,8 +4,10 @@
 
 namespace explain {
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
+namespace {
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -15,49 +17,96 @@ std::string JsonString(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20)
-          out += "\\u00" + Hex2(c);
-        else
+        if (c < 0x20) {
+          out += "\\u00";
+          out += Hex2(c);
+        } else {
           out += ch;
+        }
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
-namespace {
-std::string Position(const std::optional<std::size_t>& at) {
-  return at ? std::to_string(*at) : "null";
+// Appends ",\"name\":" (no comma before the first member).
+void Name(std::string& out, const char* name, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += name;
+  out += "\":";
 }
+
 }  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
+}
 
 std::string PacketJson(const Explanation& x, std::span<const uint8_t> packet,
                        const PacketRecord& record) {
-  std::string hex;
-  hex.reserve(packet.size() * 2);
-  for (uint8_t b : packet) hex += Hex2(b);
-  std::string out = "{\"number\":" + std::to_string(record.number) +
-                    ",\"time\":" + JsonString(record.time) +
-                    ",\"peer\":" + JsonString(record.peer) + ",\"hex\":\"" + hex +
-                    "\",\"kind\":" + (x.command ? "\"command\"" : "\"text\"") + ",\"command\":" +
-                    (x.command ? JsonString(std::string("$") + static_cast<char>(x.commandLetter))
-                               : std::string("null")) +
-                    ",\"status\":" + JsonString(x.status) + ",\"pieces\":[";
+  std::string out;
+  out.reserve(256 + 2 * packet.size() + 160 * x.pieces.size() + 160 * x.warnings.size());
+  out += '{';
+  Name(out, "number", true);
+  out += std::to_string(record.number);
+  Name(out, "time");
+  AppendJsonString(out, record.time);
+  Name(out, "peer");
+  AppendJsonString(out, record.peer);
+  Name(out, "hex");
+  out += '"';
+  for (uint8_t b : packet) out += Hex2(b);
+  out += '"';
+  Name(out, "kind");
+  out += x.command ? "\"command\"" : "\"text\"";
+  Name(out, "command");
+  if (x.command)
+    AppendJsonString(out, std::string("$") + static_cast<char>(x.commandLetter));
+  else
+    out += "null";
+  Name(out, "status");
+  AppendJsonString(out, x.status);
+
+  Name(out, "pieces");
+  out += '[';
   for (std::size_t i = 0; i < x.pieces.size(); ++i) {
     const Piece& p = x.pieces[i];
     if (i > 0) out += ',';
-    out += "{\"kind\":" + JsonString(PieceName(p.kind)) + ",\"at\":" + std::to_string(p.at) +
-           ",\"length\":" + std::to_string(p.length) + ",\"written\":" + JsonString(p.written) +
-           ",\"meaning\":" + JsonString(p.meaning) + ",\"draws\":" + (p.draws ? "true" : "false") +
-           "}";
+    out += '{';
+    Name(out, "kind", true);
+    AppendJsonString(out, PieceName(p.kind));
+    Name(out, "at");
+    out += std::to_string(p.at);
+    Name(out, "length");
+    out += std::to_string(p.length);
+    Name(out, "written");
+    AppendJsonString(out, p.written);
+    Name(out, "meaning");
+    AppendJsonString(out, p.meaning);
+    Name(out, "draws");
+    out += p.draws ? "true" : "false";
+    out += '}';
   }
-  out += "],\"warnings\":[";
+  out += ']';
+
+  Name(out, "warnings");
+  out += '[';
   for (std::size_t i = 0; i < x.warnings.size(); ++i) {
     const Warning& w = x.warnings[i];
     if (i > 0) out += ',';
-    out += "{\"code\":" + JsonString(WarningName(w.code)) +
-           ",\"message\":" + JsonString(w.message) + ",\"at\":" + Position(w.at) + "}";
+    out += '{';
+    Name(out, "code", true);
+    AppendJsonString(out, WarningName(w.code));
+    Name(out, "message");
+    AppendJsonString(out, w.message);
+    Name(out, "at");
+    out += w.at ? std::to_string(*w.at) : "null";
+    out += '}';
   }
-  return out + "]}";
+  out += "]}";
+  return out;
 }
 
 }  // namespace explain
