@@ -11,6 +11,7 @@
 #include <memory>
 #include <tuple>
 
+#include "ExplainFuzz.h"
 #include "FuzzPlatform.h"
 #include "Moving/TNasun.h"
 #include "Tsiml.h"
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two layout passes per packet: the first may hand a moving section
     // over, the second must then skip it.
     engine->TakePacket();
+    ExplainTakenPacket(*engine, {data + start, end - start});
     for (int pass = 0; pass < 2; ++pass) {
       engine->LayoutText();
       StepMovingText(platform);

@@ -13,6 +13,7 @@ packages=(
   hyperfine
   python3
   chromium
+  tshark wireshark-common
 )
 # Extra packages a caller may ask for (for example the browser tests).
 packages+=("$@")
@@ -31,5 +32,9 @@ echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
+# tshark's package asks whether ordinary users may capture; the tests only
+# read capture files, so no.
+echo "wireshark-common wireshark-common/install-setuid boolean false" |
+  "${sudo[@]}" debconf-set-selections
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

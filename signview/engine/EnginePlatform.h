@@ -7,6 +7,7 @@
 #include "ClientPicture.h"
 #include "DeviceParameters.h"
 #include "EngineSnapshot.h"
+#include "LayoutReport.h"
 #include "PacketMailbox.h"
 
 class Thread;
@@ -60,6 +61,12 @@ public:
   // Engine thread, at the end of every tick: what the tick showed. Views
   // that look at the sign from outside copy what they need.
   virtual void TickFinished(const EngineSnapshot& snapshot) { (void)snapshot; }
+
+  // Engine thread, once for every packet the engine took, after the layout
+  // pass of the tick that took it: the packet's tag and, for a text, what
+  // that pass could not show. Never called on a tick that took no packet.
+  // The report is reused; the platform copies what it keeps.
+  virtual void PacketLaidOut(const LayoutReport& report) { (void)report; }
 
   // Any thread: the local date and time now.
   virtual LocalDateTime Now() = 0;

@@ -15,20 +15,13 @@
 #include "GifAnimation.h"
 #include "PictureRender.h"
 #include "PngImage.h"
+#include "ProgramFolders.h"
 #include "RenderOptions.h"
 #include "SettingsFile.h"
 #include "SignRun.h"
 #include "SimulatorSettings.h"
 
 namespace {
-
-std::string ExecutableDirectory() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string s(path, static_cast<std::size_t>(n));
-  return s.substr(0, s.rfind('/'));
-}
 
 int Usage(std::FILE* err, const std::string& why) {
   std::fprintf(err, "signview: %s\nTry 'signview --render --help'.\n", why.c_str());
@@ -100,7 +93,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
   setup.sign.choices = choices;
   setup.sign.parameters = settings.eeprom;
   setup.sign.clockStart = o.clock ? *o.clock : LocalTimeNow();
-  setup.sign.fontDirectories = {exeDir, LUMIDOT_FONT_INSTALL_DIR};
+  setup.sign.fontDirectories = ProgramFontDirectories();
   setup.ticks = o.ticks;
   setup.animation = o.format == RenderFormat::Gif;
   if (!o.packetsFile.empty()) {

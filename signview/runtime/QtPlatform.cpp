@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include "LogSink.h"
+#include "ProgramFolders.h"
 #include "SimulatorSettings.h"
 #include "Thread.h"
 
@@ -108,8 +109,6 @@ void QtPlatform::Sleep(int milliseconds) {
 
 void QtPlatform::StartThread(std::shared_ptr<Thread> thread) { threads_.Start(std::move(thread)); }
 
-std::vector<std::string> QtPlatform::FontDirectories() {
-  return {QCoreApplication::applicationDirPath().toStdString(), LUMIDOT_FONT_INSTALL_DIR};
-}
+std::vector<std::string> QtPlatform::FontDirectories() { return ProgramFontDirectories(); }
 
 void QtPlatform::Shutdown() { handOff_.Shutdown(); }

@@ -83,8 +83,13 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Reads and writes this settings file instead of "
                                     "signview.INI beside the program.",
                                     "file");
+  // Handled before this parser (ExplainProgram.h); listed for --help.
+  const QCommandLineOption explain(
+      "explain",
+      "Explains packets given in hex (or one per line of standard input) as the sign takes "
+      "them, without a port or a window; see signview --explain --help.");
   parser.addOptions({help, version, headless, terminal, columns, lines, rows, color, port, snapshot,
-                     http, httpBind, clock, settings});
+                     http, httpBind, clock, settings, explain});
 
   auto refuse = [](const QString& why) {
     return CommandLineExit{2, "signview: " + why + "\nTry 'signview --help'."};

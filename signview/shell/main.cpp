@@ -1,5 +1,6 @@
 // signview: the Lumidot sign simulator. Without options it opens its
-// windows; with --headless it runs without one (see --help).
+// windows; with --headless it runs without one; --explain explains packets
+// (see --help).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ExplainProgram.h"
 #include "HeadlessProgram.h"
 #include "RenderCommand.h"
 #include "RenderOptions.h"
@@ -89,6 +91,8 @@ int main(int argc, char* argv[]) {
   // signview --render OUT …: a picture file, without a window or a port.
   if (const std::vector<std::string> args(argv + 1, argv + argc); IsRenderCommand(args))
     return RunRenderCommand(args, stdout, stderr);
+  // --explain needs no port, window or Qt application.
+  if (explain::IsExplainCommand(argc, argv)) return explain::ExplainMain(argc, argv);
   const CommandLine command = ParseSignviewOptions(Arguments(argc, argv));
   if (const auto* exit = std::get_if<CommandLineExit>(&command)) {
     std::fprintf(exit->code == 0 ? stdout : stderr, "%s\n", qPrintable(exit->text));

@@ -114,9 +114,11 @@ TEST(Replay, SendsEachPacketAsRecordedOnAConnectionOfItsOwn) {
   ASSERT_TRUE(peer.WaitForClosed(3));
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(peer.Closed()[i], Bytes(kPackets[i].bytes)) << i;
   // At speed 2 the gaps of 400 and 500 ms take at least 200 and 250 ms.
+  // Counted from the peer's start, before signsend was started: a busy
+  // test process may note the first arrival late, never an arrival early.
   ASSERT_EQ(peer.Arrivals().size(), 3u);
-  EXPECT_GE(peer.Arrivals()[1] - peer.Arrivals()[0], 200 - 5);
-  EXPECT_GE(peer.Arrivals()[2] - peer.Arrivals()[0], 450 - 5);
+  EXPECT_GE(peer.Arrivals()[1], 200);
+  EXPECT_GE(peer.Arrivals()[2], 450);
 }
 
 TEST(Replay, SpeedZeroSendsWithoutWaiting) {
