@@ -3,9 +3,9 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 
-namespace {
-const char* const kVersion = "1.04.00";
+#include "LumidotVersion.h"
 
+namespace {
 // An integer option's value, checked against the values allowed.
 std::optional<int> Number(const QString& text, const QList<int>& allowed, int low, int high) {
   bool ok = false;
@@ -55,7 +55,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (!parser.parse(arguments)) return refuse(parser.errorText());
   if (parser.isSet(help))
     return CommandLineExit{0, parser.helpText().replace("<executable_name>", "signview")};
-  if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kVersion};
+  if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kLumidotVersion};
   if (!parser.positionalArguments().isEmpty())
     return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
 

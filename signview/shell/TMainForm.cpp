@@ -17,12 +17,13 @@
 #include "IntegerText.h"
 #include "LogSink.h"
 #include "LogoWidget.h"
+#include "LumidotVersion.h"
 #include "PacketIntake.h"
 #include "SimulatorSettings.h"
 #include "TSimulator.h"
 
 namespace {
-const QString kVersionText = QStringLiteral("Version 1.04.00 TCP/IP");
+const QString kVersionText = QStringLiteral("Version %1 TCP/IP").arg(kLumidotVersion);
 
 template <std::size_t N>
 QStringList Items(const std::array<std::string_view, N>& items) {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "LumidotVersion.h"
 #include "Packet.h"
 #include "ShellTestSupport.h"
 #include "SignviewProgram.h"
@@ -144,7 +145,7 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
     makerShown |= label->text() == "Orvane";
   EXPECT_TRUE(makerShown);
 
-  EXPECT_EQ(f.StatusPanel1->text(), "Version 1.04.00 TCP/IP");
+  EXPECT_EQ(f.StatusPanel1->text(), QString("Version %1 TCP/IP").arg(kLumidotVersion));
   EXPECT_EQ(f.StatusPanel0->text(), "");
   EXPECT_EQ(f.StatusMessage->text(), "");
   EXPECT_TRUE(LogLines().isEmpty());
