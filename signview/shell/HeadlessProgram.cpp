@@ -69,6 +69,7 @@ std::optional<QString> HeadlessProgram::Start() {
   if (!file.Load())
     std::fprintf(err_, "signview: %s cannot be read; using the defaults\n",
                  file.ReadPath().c_str());
+  if (auto note = file.FirstUseNote()) log_.Append(QString::fromStdString(*note));
   settings_ = ReadSimulatorSettings(file);
   ApplyOptions(options_, settings_);
   if (auto problem = ChoiceProblem(settings_))

@@ -91,7 +91,10 @@ void QtPlatform::Sleep(int milliseconds) {
 void QtPlatform::StartThread(std::shared_ptr<Thread> thread) { threads_.Start(std::move(thread)); }
 
 std::vector<std::string> QtPlatform::FontDirectories() {
-  return {QCoreApplication::applicationDirPath().toStdString(), LUMIDOT_FONT_INSTALL_DIR};
+  // Beside the program (a build folder), then <prefix>/share/lumidot/fonts
+  // of wherever the program was installed, then of the build's own prefix.
+  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  return {exeDir, exeDir + "/../share/lumidot/fonts", LUMIDOT_FONT_INSTALL_DIR};
 }
 
 void QtPlatform::Shutdown() { handOff_.Shutdown(); }

@@ -155,6 +155,7 @@ void TMainForm::ReadSettings() {
   if (!file.Load())
     log_.Append(QStringLiteral("The settings file %1 could not be read; the defaults are used")
                     .arg(QString::fromStdString(file.ReadPath())));
+  if (auto note = file.FirstUseNote()) log_.Append(QString::fromStdString(*note));
   Apply(ReadSimulatorSettings(file));
 }
 
