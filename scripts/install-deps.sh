@@ -12,6 +12,9 @@ packages=(
   fonts-liberation xvfb xauth netcat-openbsd
   python3
   chromium
+  # the Debian package: its icons (Qt SVG), its dependencies (dpkg-shlibdeps)
+  # and the checks of its contents (systemd for systemd-analyze)
+  qt6-svg-dev dpkg-dev lintian desktop-file-utils man-db systemd
 )
 # Extra packages a caller may ask for (for example the browser tests).
 packages+=("$@")
