@@ -14,11 +14,13 @@ dir=${1:-build-package}
 # Debian's compiler and linker flags, as a package of the archive gets them:
 # stack protector, fortified libc calls, format checks, relro and bindnow.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CXXFLAGS LDFLAGS
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 
+# Release, but optimised as Debian's flags say (-O2) rather than CMake's -O3.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DLUMIDOT_BUILD_TESTS=OFF -DLUMIDOT_BUILD_BENCH=OFF -DLUMIDOT_BUILD_PACKAGE=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 rm -f "$dir"/lumidot-tools_*.deb

@@ -58,7 +58,7 @@ expected=$(
     printf '%s\n' \
       '-rwxr-xr-x ./usr/bin/signview' \
       '-rwxr-xr-x ./usr/bin/signsend' \
-      '-rwxr-xr-x ./usr/lib/lumidot/signview-headless' \
+      '-rwxr-xr-x ./usr/libexec/lumidot/signview-headless' \
       '-rw-r--r-- ./usr/lib/systemd/system/signview-headless@.service' \
       '-rw-r--r-- ./usr/share/applications/signview.desktop' \
       '-rw-r--r-- ./usr/share/applications/signsend.desktop' \
