@@ -104,11 +104,18 @@ for f in /usr/share/applications/signview.desktop /usr/share/applications/signse
 done
 ok "menu entries, icons and the service's unit in place"
 
-# get PORT PATH: the body of an HTTP GET, with bash's own TCP client.
+# get PORT PATH: the body of an HTTP GET, with bash's own TCP client. The
+# body is read by its Content-Length: the server keeps the connection open.
 get() {
+  local line length=0
   exec 3<>"/dev/tcp/127.0.0.1/$1" || return 1
-  printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$2" >&3
-  sed '1,/^\r$/d' <&3
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$2" >&3
+  while IFS= read -r -t 5 line <&3; do
+    line=${line%$'\r'}
+    [[ -z "$line" ]] && break
+    if [[ "${line,,}" == content-length:* ]]; then length=${line#*: }; fi
+  done
+  if ((length > 0)); then timeout 5 head -c "$length" <&3; fi
   exec 3<&-
 }
 # wait_for FILE PATTERN: up to 10 s for a line of FILE to match.
@@ -129,13 +136,14 @@ else
   ok "$(cat /tmp/err)"
   http=$(sed -n 's|.*the sign on http://127.0.0.1:\([0-9]*\)/.*|\1|p' /tmp/err)
   signsend --host 127.0.0.1 --port "$1" 'Hello from Debian 12' >/dev/null || fail "signsend"
-  for _ in $(seq 50); do
+  # The count goes up when the packet comes in, the text at the next tick.
+  for _ in $(seq 100); do
     state=$(get "$http" /state.json)
-    [[ "$state" == *'"packets":1,'* ]] && break
+    [[ "$state" == *'Hello from Debian 12'* ]] && break
     sleep 0.1
   done
   if [[ "$state" == *'"packets":1,'* && "$state" == *'Hello from Debian 12'* ]]; then
-    ok "/state.json after one packet: ${state:0:120}…"
+    ok "/state.json after one packet: $(grep -o '"packets":[0-9]*' <<<"$state"), $(grep -o '"text":{[^}]*}' <<<"$state")"
   else
     fail "/state.json: $state"
   fi

@@ -194,9 +194,10 @@ else
   state=$(python3 - "$http_port" <<'PY'
 import json, sys, time, urllib.request
 url = f"http://127.0.0.1:{sys.argv[1]}/state.json"
+# The count goes up when the packet comes in, the text at the next tick.
 for _ in range(100):
     state = json.load(urllib.request.urlopen(url, timeout=5))
-    if state["packets"] >= 1:
+    if state["text"]["text"].startswith("Hello"):
         break
     time.sleep(0.1)
 print(state["packets"], state["text"]["text"])
