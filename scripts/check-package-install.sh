@@ -9,8 +9,10 @@
 #     ~/.config/lumidot and names the file in its log;
 #   - the service's program /usr/libexec/lumidot/signview-headless runs signview
 #     as an unprivileged user on a copy of /etc/lumidot/NAME.INI, as the
-#     unit signview-headless@NAME does (systemd itself does not run in a
-#     chroot);
+#     unit signview-headless@NAME does;
+#   - systemd itself, booted in namespaces of its own on that root, runs
+#     the unit signview-headless@hall: a packet reaches it, it stops with
+#     exit code 0 and writes its copy of the settings;
 #   - apt-get purge removes every file.
 #
 #   sudo scripts/check-package-install.sh [DEB]
@@ -42,7 +44,10 @@ fi
 work=$(mktemp -d /var/tmp/lumidot-check.XXXXXX)
 root=$work/root
 mounted=()
+systemd_pid=
 cleanup() {
+  # systemd of the service check (its namespace ends with it).
+  if [[ -n "$systemd_pid" ]]; then kill -KILL "$systemd_pid" 2>/dev/null || true; fi
   # Unmount first, newest first; rm stays on this file system, so a mount
   # left behind (the host's /dev) is never deleted.
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" || true; done
@@ -50,7 +55,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step() { echo "== $* ($(($(date +%s) - started)) s)"; }
+step() { echo "== $* (at $(($(date +%s) - started)) s)"; }
 
 if [[ -n "${LUMIDOT_ROOT_CACHE:-}" && -f "$LUMIDOT_ROOT_CACHE" ]]; then
   step "Unpacking the Debian 12 root from $LUMIDOT_ROOT_CACHE"
@@ -191,6 +196,104 @@ exit $((failures > 0))
 CHECK
 code=0
 in_root /bin/bash /tmp/check.sh "$(free_port)" "$(free_port)" || code=$?
+
+# The unit itself, run by systemd: systemd and dbus installed in the root,
+# the instance enabled, and systemd booted as the first process of PID,
+# mount, cgroup, UTS and IPC namespaces of its own (the network is this
+# machine's). Where this machine does not let systemd boot so, the step
+# says it was skipped.
+step "The service signview-headless@hall under systemd"
+in_root apt-get install -y -qq systemd dbus >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
+packet_port=$(free_port)
+http_port=$(free_port)
+printf '[PC]\nRemote=%s\n' "$packet_port" >"$root/etc/lumidot/hall.INI"
+mkdir -p "$root/etc/systemd/system/signview-headless@hall.service.d"
+printf '[Service]\nEnvironment="SIGNVIEW_OPTIONS=--http %s --columns 120"\n' "$http_port" \
+  >"$root/etc/systemd/system/signview-headless@hall.service.d/options.conf"
+in_root systemctl enable -q signview-headless@hall
+cat >"$work/boot.sh" <<BOOT
+#!/bin/bash
+set -e
+mount --make-rprivate /
+mount --bind "$root" "$root"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount --bind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/run"
+mount -t tmpfs tmpfs "$root/tmp"
+exec chroot "$root" /usr/bin/env -i container=lumidot-check PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+  /lib/systemd/systemd --system --log-target=console --show-status=no
+BOOT
+unshare --pid --fork --mount --uts --ipc --cgroup bash "$work/boot.sh" >"$work/boot.log" 2>&1 &
+unshare_pid=$!
+in_systemd() { nsenter -t "$systemd_pid" -m -p -r -w "$@"; }
+state=
+for _ in $(seq 300); do
+  systemd_pid=$(pgrep -P "$unshare_pid" -x systemd || true)
+  if [[ -n "$systemd_pid" ]]; then
+    state=$(in_systemd systemctl is-system-running 2>/dev/null || true)
+    [[ "$state" == running || "$state" == degraded ]] && break
+  fi
+  sleep 0.1
+done
+if [[ "$state" != running && "$state" != degraded ]]; then
+  echo "   SKIPPED: systemd does not boot in namespaces on this machine ($state):"
+  tail -n 5 "$work/boot.log" | sed 's/^/     /'
+else
+  echo "   ok: systemd $state"
+  for _ in $(seq 100); do
+    in_systemd journalctl -q -u signview-headless@hall | grep -q "packets on port" && break
+    sleep 0.1
+  done
+  in_systemd journalctl -q -o cat -u signview-headless@hall | sed 's/^/     /'
+  in_root signsend --host 127.0.0.1 --port "$packet_port" 'Hello from systemd' >/dev/null ||
+    { echo "FAIL: signsend to the service" >&2; code=1; }
+  text=$(python3 - "$http_port" <<'PY'
+import json, sys, time, urllib.request
+for _ in range(100):
+    try:
+        state = json.load(urllib.request.urlopen(f"http://127.0.0.1:{sys.argv[1]}/state.json", timeout=5))
+        if state["text"]["text"].startswith("Hello"):
+            break
+    except OSError:
+        pass
+    time.sleep(0.1)
+print(state["packets"], state["text"]["text"].rstrip("\x03"))
+PY
+  ) || true
+  if [[ "$text" == "1 Hello from systemd" ]]; then
+    echo "   ok: the service's /state.json: $text"
+  else
+    echo "FAIL: the service's /state.json: $text" >&2
+    code=1
+  fi
+  main_pid=$(in_systemd systemctl show -p MainPID --value signview-headless@hall)
+  uid=$(in_systemd grep '^Uid:' "/proc/$main_pid/status" | cut -f2)
+  if [[ -n "$uid" && "$uid" != 0 ]]; then
+    echo "   ok: signview runs as uid $uid, a user systemd made for it"
+  else
+    echo "FAIL: signview of the service runs as uid '$uid'" >&2
+    code=1
+  fi
+  echo "   $(in_systemd systemd-analyze security --no-pager signview-headless@hall.service | tail -n 1)"
+  in_systemd systemctl stop signview-headless@hall
+  result=$(in_systemd systemctl show -p Result -p ExecMainStatus --value signview-headless@hall | tr '\n' ' ')
+  copy=$root/var/lib/private/lumidot/hall/hall.INI
+  if [[ "$result" == "success 0 " ]] && grep -q '^Columns=1$' "$copy"; then
+    echo "   ok: stopped with exit code 0; /var/lib/lumidot/hall/hall.INI written (owner uid $(stat -c %u "$copy"))"
+  else
+    echo "FAIL: the service's end: $result; copy: $(cat "$copy" 2>&1)" >&2
+    code=1
+  fi
+  in_systemd systemctl poweroff || true
+fi
+for _ in $(seq 100); do
+  kill -0 "$unshare_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -n "$systemd_pid" ]]; then kill -KILL "$systemd_pid" 2>/dev/null || true; fi
+wait "$unshare_pid" 2>/dev/null || true
+systemd_pid=
 
 step "apt-get purge lumidot-tools"
 in_root apt-get purge -y -qq lumidot-tools >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; code=1; }
