@@ -76,7 +76,7 @@ expected=$(
       '-rw-r--r-- ./usr/share/doc/lumidot-tools/README.md' \
       '-rw-r--r-- ./usr/share/doc/lumidot-tools/fonts/README.md' \
       '-rw-r--r-- ./usr/share/doc/lumidot-tools/fonts/OFL.txt'
-    (cd "$source" && find docs -maxdepth 1 -type f && find fonts/specimens -type f) |
+    (cd "$source" && find docs -type f -not -path 'docs/man/*' && find fonts/specimens -type f) |
       sed 's|^|-rw-r--r-- ./usr/share/doc/lumidot-tools/|'
   } | sort
 )
