@@ -19,9 +19,10 @@
 #
 # DEB defaults to the package scripts/package.sh made (build-package/).
 # Needs root (debootstrap, chroot, mounts), debootstrap and the network
-# (Debian's mirror; LUMIDOT_DEBIAN_MIRROR names another). It takes a few
-# minutes, most of them debootstrap's: LUMIDOT_ROOT_CACHE=FILE.tar keeps
-# the bare root there and starts from it next time. Not part of ./test.
+# (Debian's mirror; LUMIDOT_DEBIAN_MIRROR names another). It takes about
+# four minutes, most of them debootstrap's and apt's downloads:
+# LUMIDOT_ROOT_CACHE=FILE.tar keeps the bare root there and starts from it
+# next time. Not part of ./test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -126,7 +127,7 @@ get() {
 # wait_for FILE PATTERN: up to 10 s for a line of FILE to match.
 wait_for() {
   for _ in $(seq 100); do
-    grep -q "$2" "$1" && return 0
+    grep -qs "$2" "$1" && return 0
     sleep 0.1
   done
   return 1
