@@ -28,6 +28,7 @@ struct SettingsFile::Impl {
   CSimpleIniA ini{/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false};
   std::string path;
   std::string readPath;
+  bool firstUse = false;  // in the configuration folder, not written there yet
 
   Impl() { ini.SetSpaces(false); }  // "key=value", as Windows writes them
 };
@@ -58,6 +59,16 @@ bool CanKeepFileIn(const fs::path& folder, const std::string& fileName) {
   const fs::path file = folder / fileName;
   if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) return false;
   return true;
+}
+
+// Whether folder holds installed programs: it is <prefix>/bin, and the
+// programs' data folder <prefix>/share/lumidot lies beside it. A build
+// folder has no such neighbour.
+bool IsInstalledProgramFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(folder, ec);
+  if (ec || real.filename() != "bin") return false;
+  return fs::is_directory(real.parent_path() / "share" / "lumidot", ec);
 }
 
 // Writes all of data to fd; false on any error (the disk full included).
@@ -133,13 +144,15 @@ SettingsFile::~SettingsFile() = default;
 
 SettingsFile SettingsFile::ForProgram(const std::string& exeDir, const std::string& fileName) {
   const fs::path besideProgram = fs::path(exeDir) / fileName;
-  if (CanKeepFileIn(exeDir, fileName)) return AtPath(besideProgram.string());
+  if (!IsInstalledProgramFolder(exeDir) && CanKeepFileIn(exeDir, fileName))
+    return AtPath(besideProgram.string());
 
+  std::error_code ec;
   SettingsFile settings = AtPath((ConfigFolder() / fileName).string());
+  settings.impl_->firstUse = !fs::exists(settings.impl_->path, ec);
   // Until the first save in the configuration folder, the copy that came
   // with the program (if any) gives the values.
-  std::error_code ec;
-  if (!fs::exists(settings.impl_->path, ec) && fs::exists(besideProgram, ec)) {
+  if (settings.impl_->firstUse && fs::exists(besideProgram, ec)) {
     settings.impl_->readPath = besideProgram.string();
   }
   return settings;
@@ -213,8 +226,14 @@ std::optional<std::string> SettingsFile::Save() {
   }
   // From now on this file holds the settings, whichever copy was read.
   impl_->readPath = impl_->path;
+  impl_->firstUse = false;
   return std::nullopt;
 }
 
 const std::string& SettingsFile::Path() const { return impl_->path; }
 const std::string& SettingsFile::ReadPath() const { return impl_->readPath; }
+
+std::optional<std::string> SettingsFile::FirstUseNote() const {
+  if (!impl_->firstUse) return std::nullopt;
+  return "The settings are kept in " + impl_->path + " (written when the program ends)";
+}

@@ -10,10 +10,12 @@
 class SettingsFile {
 public:
   // The settings file fileName ("signview.INI") of a program whose
-  // executable lies in exeDir. It lives next to the executable; when that
-  // folder cannot be written (an installed program) it lives in the user's
-  // configuration folder instead ($XDG_CONFIG_HOME/lumidot, by default
-  // ~/.config/lumidot), and is read from there first.
+  // executable lies in exeDir. It lives next to the executable, as in a
+  // build folder. It lives in the user's configuration folder instead
+  // ($XDG_CONFIG_HOME/lumidot, by default ~/.config/lumidot), and is read
+  // from there first, when exeDir cannot be written or when the program is
+  // installed: exeDir is <prefix>/bin with <prefix>/share/lumidot beside it
+  // (/usr/bin of the package, which root could write).
   static SettingsFile ForProgram(const std::string& exeDir, const std::string& fileName);
   // A settings file at exactly this path (tests, tools).
   static SettingsFile AtPath(const std::string& path);
@@ -52,6 +54,12 @@ public:
   const std::string& Path() const;
   // The file that Load reads.
   const std::string& ReadPath() const;
+
+  // A line for the program's log when the file lives in the user's
+  // configuration folder and has not been written there yet (the first
+  // start of an installed program): it names the file. Nothing otherwise,
+  // and nothing after a successful Save.
+  std::optional<std::string> FirstUseNote() const;
 
 private:
   SettingsFile();

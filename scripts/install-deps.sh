@@ -14,6 +14,9 @@ packages=(
   python3
   chromium
   tshark wireshark-common
+  # the Debian package: its icons (Qt SVG), its dependencies (dpkg-shlibdeps)
+  # and the checks of its contents (systemd for systemd-analyze)
+  qt6-svg-dev dpkg-dev lintian desktop-file-utils man-db systemd
 )
 # Extra packages a caller may ask for (for example the browser tests).
 packages+=("$@")

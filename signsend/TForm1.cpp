@@ -102,6 +102,7 @@ void TForm1::CreateControls() {
 
 void TForm1::LoadSettings() {
   settings_.Load();  // an unreadable file gives the defaults
+  if (auto note = settings_.FirstUseNote()) Log(QString::fromStdString(*note));
   const SenderSettings settings = ReadSenderSettings(settings_);
   EditIP->setText(settings.ipAddress);
   EditPort->setText(settings.port);

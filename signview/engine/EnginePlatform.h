@@ -77,6 +77,6 @@ public:
   virtual void StartThread(std::shared_ptr<Thread> thread) = 0;
 
   // Folders searched, in order, for the font files (the executable's own
-  // folder first, then the installed data folder).
+  // folder first, then the installed data folders).
   virtual std::vector<std::string> FontDirectories() = 0;
 };

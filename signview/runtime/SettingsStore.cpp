@@ -8,6 +8,8 @@ std::optional<std::string> FileSettingsStore::Load(SimulatorSettings& settings) 
   SettingsFile file = open_();
   const bool read = file.Load();
   settings = ReadSimulatorSettings(file);
+  notes_.clear();
+  if (auto note = file.FirstUseNote()) notes_.push_back(*note);
   if (!read) return file.ReadPath();
   return std::nullopt;
 }
@@ -16,5 +18,6 @@ std::optional<std::string> FileSettingsStore::Save(const SimulatorSettings& sett
   SettingsFile file = open_();
   file.Load();  // keeps the keys this program does not know
   WriteSimulatorSettings(file, settings);
+  notes_.clear();
   return file.Save();  // "Unable to write to …"
 }

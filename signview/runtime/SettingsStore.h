@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "SimulatorSettings.h"
 
@@ -23,6 +24,10 @@ public:
   // Writes settings, keeping whatever else the store holds. Returns why
   // they could not be written (then nothing of them was), else nothing.
   virtual std::optional<std::string> Save(const SimulatorSettings& settings) = 0;
+
+  // Lines for the sign's log about the last Load or Save (for example where
+  // a settings file is kept on a program's first start), oldest first.
+  virtual std::vector<std::string> Notes() const { return {}; }
 };
 
 // The settings in a settings file of their own ("signview.INI").
@@ -34,7 +39,9 @@ public:
 
   std::optional<std::string> Load(SimulatorSettings& settings) override;
   std::optional<std::string> Save(const SimulatorSettings& settings) override;
+  std::vector<std::string> Notes() const override { return notes_; }
 
 private:
   std::function<SettingsFile()> open_;
+  std::vector<std::string> notes_;
 };

@@ -20,7 +20,9 @@ SignRuntime::~SignRuntime() { Stop(FinalWrite::kSkip); }
 
 std::optional<std::string> SignRuntime::LoadSettings() {
   loaded_ = true;
-  return store_->Load(settings_);
+  auto unreadable = store_->Load(settings_);
+  for (const std::string& note : store_->Notes()) log_.Append(QString::fromStdString(note));
+  return unreadable;
 }
 
 std::optional<std::string> SignRuntime::SaveSettings() { return store_->Save(settings_); }

@@ -6,12 +6,11 @@
 #include <QHostAddress>
 
 #include "IntegerText.h"
+#include "LumidotVersion.h"
 #include "PortNumber.h"
 #include "SimulatorSettings.h"
 
 namespace {
-const char* const kVersion = "1.04.00";
-
 // A display-type list's items as numbers.
 QList<int> Numbers(const DisplayList& list) {
   QList<int> numbers;
@@ -97,7 +96,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (!parser.parse(arguments)) return refuse(parser.errorText());
   if (parser.isSet(help))
     return CommandLineExit{0, parser.helpText().replace("<executable_name>", "signview")};
-  if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kVersion};
+  if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kLumidotVersion};
   if (!parser.positionalArguments().isEmpty())
     return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
 

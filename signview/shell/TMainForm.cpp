@@ -16,12 +16,13 @@
 #include "FormFont.h"
 #include "IntegerText.h"
 #include "LogoWidget.h"
+#include "LumidotVersion.h"
 #include "PortNumber.h"
 #include "SignRuntime.h"
 #include "TSimulator.h"
 
 namespace {
-const QString kVersionText = QStringLiteral("Version 1.04.00 TCP/IP");
+const QString kVersionText = QStringLiteral("Version %1 TCP/IP").arg(kLumidotVersion);
 
 QStringList Items(const DisplayList& list) {
   QStringList items;

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 
 #include "FileText.h"
 #include "LoopbackClient.h"
+#include "LumidotVersion.h"
 #include "Packet.h"
 #include "SettingsFile.h"
 #include "SignviewProgram.h"
@@ -119,6 +122,34 @@ TEST_F(ProgramTest, WithoutASettingsFileEveryChoiceIsItsDefault) {
   EXPECT_NE(text.find("ADRESA=127\n"), std::string::npos);
 }
 
+// An installed signview (<prefix>/bin with <prefix>/share/lumidot beside it)
+// keeps its settings in the configuration folder; its first start there
+// names the file in the log box, and the first close writes it there.
+TEST_F(ProgramTest, AnInstalledProgramNamesItsSettingsFileInTheLogOnFirstStart) {
+  const QString prefix = dir.filePath("usr");
+  ASSERT_TRUE(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/lumidot/fonts"));
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+  const std::string exeDir = (prefix + "/bin").toStdString();
+  const QString settings = dir.filePath("config/lumidot/signview.INI");
+  const QString note = "The settings are kept in " + settings + " (written when the program ends)";
+
+  program = std::make_unique<SignviewProgram>(std::make_unique<FileSettingsStore>(
+      [exeDir] { return SettingsFile::ForProgram(exeDir, "signview.INI"); }));
+  EXPECT_TRUE(WaitForLog(note)) << LogLines().join('\n').toStdString();
+  ASSERT_TRUE(Form().close());
+  EXPECT_TRUE(QFile::exists(settings));
+  EXPECT_FALSE(QFile::exists(prefix + "/bin/signview.INI"));
+
+  program = std::make_unique<SignviewProgram>(std::make_unique<FileSettingsStore>(
+      [exeDir] { return SettingsFile::ForProgram(exeDir, "signview.INI"); }));
+  EXPECT_FALSE(LogLines().contains(note));
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
   StartOnFreePort();
   TMainForm& f = Form();
@@ -143,7 +174,7 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
     makerShown |= label->text() == "Orvane";
   EXPECT_TRUE(makerShown);
 
-  EXPECT_EQ(f.StatusPanel1->text(), "Version 1.04.00 TCP/IP");
+  EXPECT_EQ(f.StatusPanel1->text(), QString("Version %1 TCP/IP").arg(kLumidotVersion));
   EXPECT_EQ(f.StatusPanel0->text(), "");
   EXPECT_EQ(f.StatusMessage->text(), "");
   EXPECT_TRUE(LogLines().isEmpty());

@@ -5,6 +5,7 @@
 
 #include "LoopbackClient.h"
 #include "LoopbackListener.h"
+#include "LumidotVersion.h"
 #include "QtPrinting.h"
 #include "SendCommandLine.h"
 
@@ -120,7 +121,7 @@ TEST(CommandLine, ALineOfInputTooLongStopsTheRunAfterTheLinesBefore) {
 TEST(CommandLine, TellsItsVersionAndUsage) {
   const Outcome version = RunSignsend({QStringLiteral("--version")});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "signsend 1.04.00\n");
+  EXPECT_EQ(version.out, QString("signsend %1\n").arg(kLumidotVersion));
   const Outcome help = RunSignsend({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains("--host <HOST>")) << help.out.toStdString();
