@@ -44,13 +44,13 @@ HttpAnswer DisplayPngAnswer(const SignState& state, const QUrlQuery& query) {
 
 HttpAnswer AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query) {
   if (!history) return Text(404, "this sign keeps no history");
-  const auto seconds =
-      Number(query, "seconds", 1, kMaxAnimationSeconds, kDefaultAnimationSeconds);
+  const auto seconds = Number(query, "seconds", 1, kMaxAnimationSeconds, kDefaultAnimationSeconds);
   if (!seconds) return Text(400, "seconds is a whole number from 1 to 60");
   const auto scale = Number(query, "scale", 1, kMaxServedScale, 1);
   if (!scale) return Text(400, "scale is a whole number from 1 to 4");
   const auto gif = HistoryGif(history->Recent(int64_t{*seconds} * 1000), *scale);
   if (!gif) return Text(503, "the sign has shown nothing in that time");
-  return {200, "image/gif",
-          QByteArray(reinterpret_cast<const char*>(gif->data()), static_cast<qsizetype>(gif->size()))};
+  return {
+      200, "image/gif",
+      QByteArray(reinterpret_cast<const char*>(gif->data()), static_cast<qsizetype>(gif->size()))};
 }

@@ -39,7 +39,8 @@ bool Same(const ClientPicture& picture, const QImage& image) {
 // What a sign ends with that packets set: its text, its variables and its
 // parameter memory.
 QJsonObject FinalState(const QJsonObject& state) {
-  return {{"text", state["text"]}, {"variables", state["variables"]},
+  return {{"text", state["text"]},
+          {"variables", state["variables"]},
           {"parameters", state["parameters"]}};
 }
 
@@ -47,8 +48,7 @@ TEST(HeadlessRecording, ReplayedIntoASecondSignItGivesTheSameFinalState) {
   HeadlessSign first;
   const QString recording = first.FilePath("packets.jsonl");
   ASSERT_TRUE(first.Start(QStringList(kSign) << "--record" << recording)) << first.StartProblem();
-  const QStringList texts = {"$C2Text $F1$I1$F0 and $I2", "$Z1AB", "$Z2xyz", "$GP#",
-                             "$Z1CD"};
+  const QStringList texts = {"$C2Text $F1$I1$F0 and $I2", "$Z1AB", "$Z2xyz", "$GP#", "$Z1CD"};
   // Several ticks apart, so that the replay, whose gaps may differ from
   // the recorded ones by a few milliseconds, brings each packet to a tick
   // of its own too (of two packets in one tick the sign takes the second).

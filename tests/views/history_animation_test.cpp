@@ -114,8 +114,6 @@ TEST_F(HistoryServed, TheDisplayEnlargedIsTheDisplayWithEveryPixelASquare) {
     EXPECT_EQ(Get(QString("/display.png?") + bad).status, 400) << bad;
 }
 
-TEST(HistoryGif, NothingShownIsNoAnimation) {
-  EXPECT_FALSE(HistoryGif({}, 1));
-}
+TEST(HistoryGif, NothingShownIsNoAnimation) { EXPECT_FALSE(HistoryGif({}, 1)); }
 
 }  // namespace
