@@ -1,6 +1,7 @@
 #include "SignHistory.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <unordered_set>
@@ -11,6 +12,30 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// Packs count colour codes (their low two bits) four to a byte, the first
+// in the lowest bits; to must hold (count + 3) / 4 bytes. Eight codes at a
+// time where the machine is little-endian.
+void Pack(const uint8_t* from, std::size_t count, uint8_t* to) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= count; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, from + i, 8);
+      v &= 0x0303030303030303u;
+      v = (v | v >> 6) & 0x000F000F000F000Fu;   // pairs in every other byte
+      v = (v | v >> 12) & 0x000000FF000000FFu;  // fours in bytes 0 and 4
+      to[i / 4] = static_cast<uint8_t>(v);
+      to[i / 4 + 1] = static_cast<uint8_t>(v >> 32);
+    }
+  }
+  for (; i < count; i += 4) {
+    uint8_t byte = 0;
+    for (std::size_t k = 0; k < 4 && i + k < count; ++k)
+      byte = static_cast<uint8_t>(byte | (from[i + k] & 3) << (2 * k));
+    to[i / 4] = byte;
+  }
 }
 
 std::size_t RowBytes(int columns, int lines) {
@@ -65,13 +90,10 @@ void SignHistory::AddAt(const EngineSnapshot& snapshot, int64_t nowMs) {
 
   std::lock_guard lock(mutex_);
   // Packed into memory kept from tick to tick.
-  scratch_.assign(rowBytes * static_cast<std::size_t>(rows), 0);
-  for (int r = 0; r < rows; ++r) {
-    const uint8_t* from = leds.data() + rowLeds * static_cast<std::size_t>(r);
-    uint8_t* to = scratch_.data() + rowBytes * static_cast<std::size_t>(r);
-    for (std::size_t i = 0; i < rowLeds; ++i)
-      to[i >> 2] = static_cast<uint8_t>(to[i >> 2] | (from[i] & 3) << (2 * (i & 3)));
-  }
+  scratch_.resize(rowBytes * static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r)
+    Pack(leds.data() + rowLeds * static_cast<std::size_t>(r), rowLeds,
+         scratch_.data() + rowBytes * static_cast<std::size_t>(r));
   const auto sameGeometry = [&](const Picture& p) {
     return p.columns == columns && p.lines == lines && p.rows == rows;
   };

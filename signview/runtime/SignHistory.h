@@ -14,8 +14,8 @@
 // Bounded: pictures that ended more than KeepMs() ago are dropped, and at
 // most kMaxPictures are kept. At 240 × 20 × 4 LEDs a picture is at most
 // 4800 bytes, so a minute of pictures that change in every row at every
-// tick holds about 3.1 MB (never more than 3.4 MB, MaxBytes); a static sign
-// holds one picture, about 10 kB with the memory the ticks are packed in.
+// tick holds about 3.1 MB (never more than 3.34 MB, MaxBytes); a static
+// sign holds one picture, 10 kB with the memory the ticks are packed in.
 //
 // Thread-safe; plain C++. Times are milliseconds on a clock that never
 // goes back (the steady clock unless SetClock chose another).
