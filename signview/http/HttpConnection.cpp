@@ -29,8 +29,7 @@ struct PendingReply {
     if (connection) connection->Answer(response);
   }
   ~PendingReply() {
-    if (!sent && connection)
-      connection->Answer(HttpResponse::Text(500, "the page made no answer"));
+    if (!sent && connection) connection->Answer(HttpResponse::Text(500, "the page made no answer"));
   }
 };
 
@@ -87,8 +86,10 @@ void HttpConnection::ReadHead() {
   const qsizetype end = FindHeadEnd(pending_, scanned_);
   scanned_ = pending_.size();
   if (end < 0) {
-    if (pending_.size() > most) Fail(431);
-    else if (socket_->state() != QAbstractSocket::ConnectedState) Close();
+    if (pending_.size() > most)
+      Fail(431);
+    else if (socket_->state() != QAbstractSocket::ConnectedState)
+      Close();
     return;
   }
   if (end > most) {
@@ -191,12 +192,9 @@ void HttpConnection::TimedOut() {
       break;
     }
     case State::kSending:
-    case State::kLingering:
-      Close();
-      break;
+    case State::kLingering: Close(); break;
     case State::kAnswering:
-    case State::kDone:
-      break;
+    case State::kDone: break;
   }
 }
 

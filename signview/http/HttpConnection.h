@@ -51,6 +51,6 @@ private:
   QByteArray pending_;     // bytes read and not yet served: a head, part of one
   qsizetype scanned_ = 0;  // how much of pending_ was searched for a head's end
   bool keepAlive_ = false;
-  bool withBody_ = true;   // false for HEAD
-  qint64 drained_ = 0;     // bytes dropped while lingering
+  bool withBody_ = true;  // false for HEAD
+  qint64 drained_ = 0;    // bytes dropped while lingering
 };

@@ -16,9 +16,7 @@ bool IsToken(QByteArrayView text) {
   return true;
 }
 
-QByteArrayView StripCr(QByteArrayView line) {
-  return line.endsWith('\r') ? line.chopped(1) : line;
-}
+QByteArrayView StripCr(QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; }
 }  // namespace
 
 std::optional<QByteArray> HttpRequest::Header(QByteArrayView name) const {

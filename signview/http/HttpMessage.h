@@ -13,10 +13,10 @@
 #include <QUrlQuery>
 
 struct HttpRequest {
-  QByteArray method;  // "GET", "HEAD", … as sent (methods are case-sensitive)
-  QByteArray target;  // the request target as sent: "/log?since=3"
-  QString path;       // the target's path, percent-decoded: "/log"
-  QUrlQuery query;    // the target's query: since=3
+  QByteArray method;     // "GET", "HEAD", … as sent (methods are case-sensitive)
+  QByteArray target;     // the request target as sent: "/log?since=3"
+  QString path;          // the target's path, percent-decoded: "/log"
+  QUrlQuery query;       // the target's query: since=3
   int minorVersion = 1;  // HTTP/1.0 or HTTP/1.1
   // Header fields in order, names in lower case, values without the
   // white space around them.

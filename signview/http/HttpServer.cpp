@@ -19,8 +19,8 @@ constexpr int kAcceptRetryMs = 100;
 
 // The whole answer to a connection refused at once.
 QByteArray BusyAnswer() {
-  return SerializeResponse(HttpResponse::Text(503, "too many connections; try again later"),
-                           false, true);
+  return SerializeResponse(HttpResponse::Text(503, "too many connections; try again later"), false,
+                           true);
 }
 }  // namespace
 

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 
-rlim_t PacketDescriptorReserve(rlim_t softLimit) {
-  return std::max<rlim_t>(16, softLimit / 4);
-}
+rlim_t PacketDescriptorReserve(rlim_t softLimit) { return std::max<rlim_t>(16, softLimit / 4); }
 
 long OpenDescriptorCount() {
   // One directory read with a buffer on the stack: no allocation, one

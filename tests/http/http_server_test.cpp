@@ -26,16 +26,16 @@ struct Answer {
   std::string bytes;
   bool closed = false;
 
-  int Status() const {
-    return bytes.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(bytes.c_str() + 9) : 0;
-  }
+  int Status() const { return bytes.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(bytes.c_str() + 9) : 0; }
   std::size_t HeadEnd() const {
     const auto end = bytes.find("\r\n\r\n");
     return end == std::string::npos ? 0 : end + 4;
   }
   std::string Head() const { return bytes.substr(0, HeadEnd()); }
   std::string Body() const { return HeadEnd() ? bytes.substr(HeadEnd()) : std::string(); }
-  bool Says(const std::string& field) const { return Head().find(field + "\r\n") != std::string::npos; }
+  bool Says(const std::string& field) const {
+    return Head().find(field + "\r\n") != std::string::npos;
+  }
   std::size_t ContentLength() const {
     const auto at = Head().find("Content-Length: ");
     return at == std::string::npos ? 0 : std::stoul(Head().substr(at + 16));
@@ -61,11 +61,12 @@ Answer Await(LoopbackClient& peer, int answers = 1, bool headOnly = false, int t
     }
     return true;
   };
-  WaitUntil([&] {
-    if (!peer.Receive(a.bytes)) a.closed = true;
-    return a.closed || whole();
-  },
-            timeoutMs);
+  WaitUntil(
+      [&] {
+        if (!peer.Receive(a.bytes)) a.closed = true;
+        return a.closed || whole();
+      },
+      timeoutMs);
   return a;
 }
 
@@ -127,7 +128,7 @@ struct Case {
   const char* name;
   std::string request;
   int status;
-  bool stays;             // the connection stays open for another request
+  bool stays;               // the connection stays open for another request
   std::string bodyOrField;  // in the body, or a field of the head ("Allow: GET, HEAD")
 };
 
@@ -196,8 +197,9 @@ TEST_F(HttpServerTest, HeadIsGetWithoutTheBody) {
 TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
   ASSERT_NO_FATAL_FAILURE(Listen());
   LoopbackClient peer(port);
-  ASSERT_TRUE(peer.Send(AsBytes("GET /a?x=1 HTTP/1.1\r\n\r\nHEAD /a HTTP/1.1\r\n\r\n"
-                                "GET /a?x=3 HTTP/1.1\r\nConnection: close\r\n\r\n")));
+  ASSERT_TRUE(
+      peer.Send(AsBytes("GET /a?x=1 HTTP/1.1\r\n\r\nHEAD /a HTTP/1.1\r\n\r\n"
+                        "GET /a?x=3 HTTP/1.1\r\nConnection: close\r\n\r\n")));
   std::string all;
   ASSERT_TRUE(EndsWithin(peer, 5000, &all));
   const auto first = all.find("path /a x=1");
@@ -364,7 +366,8 @@ TEST_F(HttpServerTest, AWebSocketRequestIsHandedToAWebSocketServer) {
   QObject::connect(&client, &QWebSocket::textMessageReceived,
                    [&](const QString& text) { message = text; });
   client.open(QUrl(QString("ws://127.0.0.1:%1/events").arg(port)));
-  ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); }, 5000)) << client.errorString().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); }, 5000))
+      << client.errorString().toStdString();
   EXPECT_EQ(message, "hello /events");
   EXPECT_EQ(server.OpenConnections(), 1) << "a handed-over connection still counts";
 
@@ -372,8 +375,7 @@ TEST_F(HttpServerTest, AWebSocketRequestIsHandedToAWebSocketServer) {
   // request for one is an ordinary request.
   LoopbackClient plain(port);
   EXPECT_EQ(Exchange(plain, "GET /events HTTP/1.1\r\n\r\n").Status(), 404);
-  EXPECT_EQ(Exchange(plain,
-                     "GET /a HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")
+  EXPECT_EQ(Exchange(plain, "GET /a HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n")
                 .Status(),
             200);
   client.close();
