@@ -361,6 +361,11 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
                       std::chrono::seconds(10)));
   const auto dumps = DumpLines(sign.OutLines());
   EXPECT_EQ(std::count(dumps.begin(), dumps.end(), ""), kIdle);
+  // Each idle one says why it was closed, after its two lines.
+  const auto out = sign.OutLines();
+  EXPECT_EQ(std::count(out.begin(), out.end(),
+                       "Connection closed after 10 s without data; no packet was taken"),
+            kIdle);
   EXPECT_EQ(std::count(dumps.begin(), dumps.end(), "53H,"), slowServed);
   EXPECT_EQ(dumps.size(), static_cast<std::size_t>(kIdle + slowServed + kTexts));
   EXPECT_GT(slowBytes, slowServed) << "the slow peers never sent a second byte";
