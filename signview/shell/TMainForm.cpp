@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "ElidedLabel.h"
 #include "FormFont.h"
 #include "IntegerText.h"
 #include "LogoWidget.h"
@@ -137,8 +138,8 @@ void TMainForm::BuildControls() {
   // At least its designed 85 pixels; as the last panel it grows to show
   // the whole version text.
   StatusPanel1->setMinimumWidth(85);
-  StatusMessage = new QLabel(StatusBar);
-  for (QLabel* panel : {StatusPanel0, StatusPanel1, StatusMessage})
+  StatusMessage = new ElidedLabel(StatusBar);
+  for (QLabel* panel : std::initializer_list<QLabel*>{StatusPanel0, StatusPanel1, StatusMessage})
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusBar->addWidget(StatusPanel0);
   StatusBar->addWidget(StatusPanel1);
@@ -207,12 +208,15 @@ void TMainForm::OpenServer(bool atStart) {
     return;
   }
   const PacketIntake& intake = runtime_.Intake();
-  if (intake.Listening() && intake.Port() == *port) return;
+  if (intake.Listening() && intake.Port() == *port) {
+    StatusMessage->SetMessage(QString());  // a problem named before is gone
+    return;
+  }
   if (auto reason = runtime_.Listen(*port)) {
     ReportPortProblem(QStringLiteral("Port %1 cannot be opened: %2").arg(*port).arg(*reason));
     return;
   }
-  StatusMessage->clear();
+  StatusMessage->SetMessage(QString());
   if (!atStart) runtime_.Log().Append(QStringLiteral("Listening on port %1").arg(*port));
 }
 
@@ -222,8 +226,7 @@ void TMainForm::ReportPortProblem(const QString& problem) {
       intake.Listening() ? QStringLiteral("; still listening on port %1").arg(intake.Port())
                          : QStringLiteral("; no packets can arrive");
   runtime_.Log().Append(problem + consequence);
-  StatusMessage->setText(problem);
-  StatusMessage->setToolTip(problem + consequence);
+  StatusMessage->SetMessage(problem + consequence);
 }
 
 void TMainForm::AppendLines(const QStringList& lines) {
@@ -234,7 +237,16 @@ std::optional<QString> TMainForm::SaveSettings() {
   const QString portText = LabeledEdit->text();
   const auto remote = ParseInteger(portText.toStdString());
   if (!remote) return QStringLiteral("''%1'' is not a valid integer value").arg(portText);
-  runtime_.Settings().remote = *remote;
+  // Only a port may be saved: a whole number outside 1 to 65535 would make
+  // the next start listen nowhere, so the last valid port is kept instead
+  // (the one listened on, else the one read at start).
+  if (IsPortNumber(*remote)) {
+    runtime_.Settings().remote = *remote;
+  } else if (runtime_.Intake().Listening()) {
+    runtime_.Settings().remote = runtime_.Intake().Port();
+  } else if (!IsPortNumber(runtime_.Settings().remote)) {
+    runtime_.Settings().remote = SimulatorSettings{}.remote;
+  }
   if (auto failure = runtime_.SaveSettings())
     return QString::fromStdString(*failure);  // "Unable to write to …"
   return std::nullopt;
