@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's settings: section "PC" (the main window's port edit,
-// display type and colour switch) and section "EEPROM" (the sign's
-// parameter memory, keyed as kParameterKeys says). This maps between a
+// display type and colour switch), section "EEPROM" (the sign's parameter
+// memory, keyed as kParameterKeys says) and section "Simulation" (where the
+// operator put the simulation window; files from before it lack it). This maps between a
 // settings file and a plain struct; the main window maps between the
 // struct and its controls.
 #include <array>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "DeviceParameters.h"
 #include "EnginePlatform.h"
@@ -29,6 +31,9 @@ struct SimulatorSettings {
   int32_t rows = 0;
   bool color = false;
   DeviceParameters eeprom;
+  // Where the simulation window's frame was last put (left, top on the
+  // desktop), none until the operator moved it.
+  std::optional<std::pair<int32_t, int32_t>> simulationPosition;
 
   bool operator==(const SimulatorSettings&) const = default;
 };
@@ -47,12 +52,14 @@ inline constexpr std::array<DisplayList, 3> kDisplayLists{{
     {"Rows", kRowItems, &SimulatorSettings::rows},
 }};
 
-// Reads both sections from a loaded file; missing keys and texts that are
-// no number give the defaults above; ADRESA keeps its low 8 bits.
+// Reads the sections from a loaded file; missing keys and texts that are
+// no number give the defaults above; ADRESA keeps its low 8 bits. The
+// simulation window's position needs both of its keys.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
 
-// Puts every key of both sections into file, in the file's key order
-// (saving is the caller's step). Keys the program does not know stay.
+// Puts every key of the sections into file, in the file's key order
+// (saving is the caller's step); section "Simulation" only once a position
+// is known. Keys the program does not know stay.
 void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& settings);
 
 // The display choices that the stored item indexes select; an index outside

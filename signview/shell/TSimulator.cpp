@@ -1,6 +1,7 @@
 #include "TSimulator.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "SignRuntime.h"
@@ -16,7 +17,12 @@ TSimulator::TSimulator(SignRuntime& runtime, QWidget* parent)
   gray.setColor(QPalette::Window, QColor::fromRgb(kWindowGray));
   setPalette(gray);
   setFixedSize(kDesignClientSize);
-  move(kDesignPosition);
+  // A place kept from a desktop that had more screens is not used.
+  const auto& at = runtime_.Settings().simulationPosition;
+  if (at && QGuiApplication::screenAt(QPoint(at->first, at->second)))
+    move(at->first, at->second);
+  else
+    move(kDesignPosition);
   QtPlatform& platform = runtime_.Platform();
   platform.SetKeepPictures(true);
   connect(&platform, &QtPlatform::windowSizeRequested, this, &TSimulator::SetClientSize);
@@ -43,6 +49,13 @@ void TSimulator::showEvent(QShowEvent* event) {
 void TSimulator::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
+}
+
+void TSimulator::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // Only where the window is seen: the operator (or the window manager
+  // placing it) moved it. pos() is the frame's corner, which move() takes.
+  if (isVisible()) runtime_.Settings().simulationPosition = std::pair{pos().x(), pos().y()};
 }
 
 void TSimulator::SetClientSize(int width, int height) {

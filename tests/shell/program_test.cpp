@@ -423,6 +423,36 @@ TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
   EXPECT_EQ(label->toolTip(), "");
 }
 
+// The simulation window opens at its design position until the operator
+// moves it; then where it was put, for the rest of the run and the next
+// start, kept in a section of its own beside the keys already there.
+TEST_F(ProgramTest, TheSimulationWindowOpensWhereTheOperatorPutIt) {
+  StartOnFreePort("[Simulation]\nNote=kept\n");
+  TSimulator& simulator = program->Simulator();
+  EXPECT_EQ(simulator.pos(), TSimulator::kDesignPosition) << "a file without the position";
+  UpdateAndWaitForTheSign();
+  const QPoint put(211, 87);
+  simulator.move(put);
+  ASSERT_TRUE(WaitUntil([&] { return simulator.pos() == put; }));
+  UpdateAndWaitForTheSign();
+  EXPECT_EQ(simulator.pos(), put) << "where it was put, after Update";
+  ASSERT_TRUE(Form().close());
+  const std::string text = IniText();
+  EXPECT_NE(text.find("[Simulation]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Note=kept\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Left=211\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Top=87\n"), std::string::npos) << text;
+  program.reset();
+
+  Make();
+  EXPECT_EQ(program->Simulator().pos(), put) << "the next start";
+  program.reset();
+  // A place on no screen (a desktop that had more of them): the design one.
+  WriteIni("[Simulation]\nLeft=-30000\nTop=-30000\n");
+  Make();
+  EXPECT_EQ(program->Simulator().pos(), TSimulator::kDesignPosition);
+}
+
 // Only a port is saved: a whole number outside 1 to 65535 in the port edit
 // keeps the port listened on (else the one read at start), so the next
 // start listens somewhere.
