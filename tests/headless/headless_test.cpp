@@ -245,7 +245,8 @@ QByteArray LastWholeFrame(const QByteArray& out) {
 
 TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {
   HeadlessSign sign;
-  ASSERT_TRUE(sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}))
+  ASSERT_TRUE(
+      sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}, true, true))
       << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$C2AB"}));
   ASSERT_TRUE(sign.WaitTicks(2));
@@ -269,6 +270,37 @@ TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {
 
   EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
   EXPECT_TRUE(sign.Out().endsWith("\x1b[0m\x1b[?25h\n")) << "the cursor comes back";
+}
+
+// Into a file or a pipe, --terminal writes plain frames: a character per
+// LED, each picture once, between the log lines, and no control code.
+TEST(HeadlessTerminal, IntoAPipeItWritesPlainFramesWithoutControlCodes) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}))
+      << sign.StartProblem();
+  ASSERT_TRUE(sign.Send({"$C2AB"}));
+  ASSERT_TRUE(sign.WaitTicks(3));
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
+  const QByteArray out = sign.Out();
+  EXPECT_FALSE(out.contains('\x1b')) << "a control code in " << out.left(300).toStdString();
+  EXPECT_TRUE(out.contains("\n02H,FFH,24H,43H,32H,41H,42H,03H,\n")) << "the log lines";
+  EXPECT_TRUE(out.contains("\nWrite Data\n"));
+  // The last frame: 10 lines of 96 LEDs, the green letters at the left.
+  const QList<QByteArray> lines = out.split('\n');
+  qsizetype last = -1;
+  for (qsizetype i = 0; i + 10 <= lines.size(); ++i) {
+    bool frame = true;
+    for (qsizetype j = i; j < i + 10 && frame; ++j)
+      frame = lines[j].size() == 96 && QRegularExpression("^[.RGY]+$").match(lines[j]).hasMatch();
+    if (frame) last = i;
+  }
+  ASSERT_GE(last, 0) << out.toStdString();
+  QByteArray leds;
+  for (qsizetype j = last; j < last + 10; ++j) leds += lines[j];
+  EXPECT_GT(leds.count('G'), 20);
+  EXPECT_EQ(leds.count('R') + leds.count('Y'), 0);
+  // A still picture is written once, not every tick.
+  EXPECT_EQ(out.count(lines.mid(last, 10).join('\n')), 1) << "the same picture repeated";
 }
 
 class HeadlessStop : public testing::TestWithParam<int> {};
