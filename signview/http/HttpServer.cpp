@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -70,6 +71,16 @@ const HttpServer::Route* HttpServer::Find(const QString& path) const {
   return best;
 }
 
+bool HttpServer::MayCount() {
+  // The budget refills at a twentieth of the time passed, up to the burst.
+  const auto now = std::chrono::steady_clock::now();
+  countBudget_ = std::min(kCountBurst, countBudget_ + (now - countBudgetAt_) / 20);
+  countBudgetAt_ = now;
+  return countBudget_ > std::chrono::steady_clock::duration::zero();
+}
+
+void HttpServer::Counted(std::chrono::steady_clock::duration took) { countBudget_ -= took; }
+
 quint16 HttpServer::Listen(const QHostAddress& address, quint16 port) {
   auto* listener = new Listener(*this);
   if (!listener->listen(address, port)) {
@@ -90,7 +101,13 @@ void HttpServer::Accept(qintptr descriptor) {
   const int fd = static_cast<int>(descriptor);
   // One connection too many, or one that would eat into the packet
   // intakes' reserve: answered and closed before anything is read from it.
-  if (openConnections_ >= limits_.maxConnections || !DescriptorToSpare()) {
+  bool keep = openConnections_ < limits_.maxConnections && MayCount();
+  if (keep) {
+    const auto start = std::chrono::steady_clock::now();
+    keep = DescriptorToSpare();
+    Counted(std::chrono::steady_clock::now() - start);
+  }
+  if (!keep) {
     static const QByteArray busy = BusyAnswer();
     [[maybe_unused]] const ssize_t n =
         ::send(fd, busy.constData(), static_cast<size_t>(busy.size()), MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -15,7 +15,8 @@
 //   - at most maxConnections connections at once; one more is answered
 //     503 and closed at once, and so is every connection while the process
 //     has no descriptor to spare beyond the packet intakes' reserve
-//     (OpenDescriptors.h);
+//     (OpenDescriptors.h), or while counting them would take more than a
+//     twentieth of the server's time;
 //   - a request head (request line and fields) must be complete within
 //     headerTimeoutMs of the connection being ready for it (accepted, or
 //     the last answer sent) and hold at most maxHeadBytes: else 408 or
@@ -37,6 +38,7 @@
 // Routes: a path ("/state.json") or a path with "/*" at its end ("/sign/*"
 // matches every path under "/sign/"); an exact path wins over one under a
 // "/*" route, and of those the longest wins.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,7 +113,18 @@ private:
   // The route for a path: exact first, then the longest "/*" route.
   const Route* Find(const QString& path) const;
 
+  // Whether the count of the process's descriptors may run now. A count
+  // costs about a quarter of a microsecond per open descriptor (10 ms with
+  // 10,000 open), so counting may take at most a twentieth of the time,
+  // with bursts of up to 20 ms: a connection that arrives when the budget
+  // is spent is refused as if no descriptor were to spare.
+  bool MayCount();
+  void Counted(std::chrono::steady_clock::duration took);
+
   Limits limits_;
+  std::chrono::steady_clock::duration countBudget_ = kCountBurst;
+  std::chrono::steady_clock::time_point countBudgetAt_ = std::chrono::steady_clock::now();
+  static constexpr std::chrono::steady_clock::duration kCountBurst = std::chrono::milliseconds(20);
   std::map<QString, Route> routes_;
   Listener* listener_ = nullptr;
   int openConnections_ = 0;
