@@ -15,6 +15,11 @@ public:
   void SetMessage(const QString& message);
   const QString& Message() const { return message_; }
 
+  // It asks for no width of its own: it takes the room it is given, and a
+  // long message never squeezes its neighbours.
+  QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
 protected:
   void resizeEvent(QResizeEvent* event) override;
 

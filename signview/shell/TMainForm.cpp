@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -135,12 +137,14 @@ void TMainForm::BuildControls() {
   StatusPanel0 = new QLabel(StatusBar);
   StatusPanel0->setFixedWidth(150);
   StatusPanel1 = new QLabel(StatusBar);
-  // At least its designed 85 pixels; as the last panel it grows to show
-  // the whole version text.
-  StatusPanel1->setMinimumWidth(85);
   StatusMessage = new ElidedLabel(StatusBar);
   for (QLabel* panel : std::initializer_list<QLabel*>{StatusPanel0, StatusPanel1, StatusMessage})
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // Its designed 85 pixels, or the whole version text it shows from the
+  // first showing on: a long message beside it must not squeeze it.
+  StatusPanel1->setMinimumWidth(
+      std::max(85, StatusPanel1->fontMetrics().horizontalAdvance(kVersionText) +
+                       2 * StatusPanel1->frameWidth() + 2));
   StatusBar->addWidget(StatusPanel0);
   StatusBar->addWidget(StatusPanel1);
   StatusBar->addWidget(StatusMessage, 1);

@@ -402,6 +402,7 @@ TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
   StartOnFreePort();
   Form().LabeledEdit->setText("70000");
   Form().Button1->click();
+  QCoreApplication::processEvents();  // the bar laid out anew
   const QString whole =
       QStringLiteral(
           "Port \"70000\" is not a port number from 1 to 65535; still listening on port %1")
@@ -416,6 +417,10 @@ TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
   EXPECT_TRUE(shown == whole || shown.contains(QChar(0x2026))) << shown.toStdString();
   EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width())
       << "the text runs past the panel's edge";
+  // The version beside it keeps its room.
+  QLabel* version = Form().StatusPanel1;
+  EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()),
+            version->contentsRect().width());
   // A port that opens clears it.
   Form().LabeledEdit->setText(QString::number(port));
   Form().Button1->click();
