@@ -62,7 +62,10 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   const QCommandLineOption headless("headless",
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
-  const QCommandLineOption terminal("terminal", "Draws the sign in the terminal every tick.");
+  const QCommandLineOption terminal(
+      "terminal",
+      "Draws the sign in the terminal every tick (into a file or pipe: plain frames, a character "
+      "per LED, each picture once).");
   const auto& [columnList, lineList, rowList] = kDisplayLists;
   const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
   const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
