@@ -79,6 +79,19 @@ bool HttpServer::MayCount() {
   return countBudget_ > std::chrono::steady_clock::duration::zero();
 }
 
+bool HttpServer::DescriptorLeft() {
+  if (MayCount()) {
+    const auto start = std::chrono::steady_clock::now();
+    const long open = OpenDescriptorCount();
+    Counted(std::chrono::steady_clock::now() - start);
+    // The count includes the descriptor it was read through.
+    heldEstimate_ = open < 0 ? -1 : open - 1;
+  } else if (heldEstimate_ >= 0) {
+    ++heldEstimate_;
+  }
+  return WithinSpare(heldEstimate_);
+}
+
 void HttpServer::Counted(std::chrono::steady_clock::duration took) { countBudget_ -= took; }
 
 quint16 HttpServer::Listen(const QHostAddress& address, quint16 port) {
@@ -101,12 +114,7 @@ void HttpServer::Accept(qintptr descriptor) {
   const int fd = static_cast<int>(descriptor);
   // One connection too many, or one that would eat into the packet
   // intakes' reserve: answered and closed before anything is read from it.
-  bool keep = openConnections_ < limits_.maxConnections && MayCount();
-  if (keep) {
-    const auto start = std::chrono::steady_clock::now();
-    keep = DescriptorToSpare();
-    Counted(std::chrono::steady_clock::now() - start);
-  }
+  const bool keep = openConnections_ < limits_.maxConnections && DescriptorLeft();
   if (!keep) {
     static const QByteArray busy = BusyAnswer();
     [[maybe_unused]] const ssize_t n =

@@ -113,11 +113,14 @@ private:
   // The route for a path: exact first, then the longest "/*" route.
   const Route* Find(const QString& path) const;
 
-  // Whether the count of the process's descriptors may run now. A count
-  // costs about a quarter of a microsecond per open descriptor (10 ms with
-  // 10,000 open), so counting may take at most a twentieth of the time,
-  // with bursts of up to 20 ms: a connection that arrives when the budget
-  // is spent is refused as if no descriptor were to spare.
+  // Whether the connection just accepted leaves the packet intakes their
+  // reserve of descriptors. A count of the process's descriptors costs
+  // about a quarter of a microsecond per open descriptor (10 ms with 10,000
+  // open), so counting may take at most a twentieth of the time, with
+  // bursts of up to 20 ms. Between counts the last one stands, grown by
+  // every connection accepted since (ends are not seen, so the estimate
+  // only errs towards refusing); with no count yet, a connection is refused.
+  bool DescriptorLeft();
   bool MayCount();
   void Counted(std::chrono::steady_clock::duration took);
 
@@ -125,6 +128,7 @@ private:
   std::chrono::steady_clock::duration countBudget_ = kCountBurst;
   std::chrono::steady_clock::time_point countBudgetAt_ = std::chrono::steady_clock::now();
   static constexpr std::chrono::steady_clock::duration kCountBurst = std::chrono::milliseconds(20);
+  long heldEstimate_ = -1;  // descriptors held at the last count and accepted since; -1: none
   std::map<QString, Route> routes_;
   Listener* listener_ = nullptr;
   int openConnections_ = 0;

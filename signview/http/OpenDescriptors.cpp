@@ -33,15 +33,17 @@ long OpenDescriptorCount() {
   return count;
 }
 
-bool DescriptorToSpare() {
+bool WithinSpare(long held) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  const long open = OpenDescriptorCount();
-  if (open < 0) return false;
-  // The count includes the descriptor it was read through, which is
-  // closed again: the connection's own is already among the others.
-  const rlim_t held = static_cast<rlim_t>(open - 1);
+  if (held < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
   if (limit.rlim_cur == RLIM_INFINITY) return true;
   const rlim_t reserve = PacketDescriptorReserve(limit.rlim_cur);
-  return limit.rlim_cur > reserve && held < limit.rlim_cur - reserve;
+  return limit.rlim_cur > reserve && static_cast<rlim_t>(held) < limit.rlim_cur - reserve;
+}
+
+bool DescriptorToSpare() {
+  const long open = OpenDescriptorCount();
+  // The count includes the descriptor it was read through, which is
+  // closed again: the connection's own is already among the others.
+  return open >= 0 && WithinSpare(open - 1);
 }

@@ -14,7 +14,11 @@ rlim_t PacketDescriptorReserve(rlim_t softLimit);
 // example because every descriptor is taken.
 long OpenDescriptorCount();
 
-// Whether a connection that is not a packet's may keep one more descriptor
-// now: the open descriptors (one just accepted included) stay below the soft
-// limit less PacketDescriptorReserve. False when they cannot be counted.
+// Whether a process that holds `held` descriptors (a connection just
+// accepted included) keeps them below the soft limit less
+// PacketDescriptorReserve, so a connection that is not a packet's may stay.
+bool WithinSpare(long held);
+
+// WithinSpare of the descriptors held now, counted; false when they cannot
+// be counted.
 bool DescriptorToSpare();

@@ -57,8 +57,9 @@ inline constexpr std::array<DisplayList, 3> kDisplayLists{{
 }};
 
 // Reads the sections from a loaded file; missing keys and texts that are
-// no number give the defaults above; ADRESA keeps its low 8 bits. The
-// simulation window's position needs both of its keys.
+// no number give the defaults above; ADRESA keeps its low 8 bits; a zoom
+// outside 1 to kMaxZoom is 1. The simulation window's position needs both
+// of its keys.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
 
 // Puts every key of the sections into file, in the file's key order

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QSaveFile>
 

@@ -323,6 +323,15 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
     std::this_thread::sleep_for(milliseconds(5));
   }
 
+  // A slow peer made near the end has not sent yet: its byte goes now, so
+  // that it is served and not closed as idle.
+  for (SlowPeer& s : slow) {
+    if (!s.sent && s.peer.Send(slowByte)) {
+      ++slowBytes;
+      s.sent = true;
+    }
+  }
+
   EXPECT_EQ(textsSent, kTexts);
   EXPECT_TRUE(lateTexts.empty()) << lateTexts.size()
                                  << " texts not shown by the second tick, the first "
