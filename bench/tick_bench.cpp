@@ -144,6 +144,30 @@ void BM_TickStep(benchmark::State& state) {
                                         : " PaintRows"));
 }
 
+// The layout pass at 240 x 20 x 4 as a tick without a packet runs it (0)
+// and as the first tick after a new text runs it (1): recorded for the
+// packet's report (where it stopped, empty glyphs, blanked variables,
+// dropped clock characters).
+void BM_LayoutPass(benchmark::State& state) {
+  const Geometry& g = kGeometries[1];
+  BenchPlatform platform;
+  bool shipped = false;
+  auto e = StartEngine(platform, g, shipped);
+  if (!e) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const bool recorded = state.range(0) == 1;
+  e->ReportText = true;
+  for (auto _ : state) {
+    if (recorded) e->BeginLayoutReport();
+    e->LayoutText();
+    if (recorded) e->EndLayoutReport();
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(Name(g) + (recorded ? " recorded for a new text" : " without a packet"));
+}
+
 // The floor: copying as many bytes as the window picture holds.
 void BM_CopyPicture(benchmark::State& state) {
   const Geometry& g = kGeometries[state.range(0)];
@@ -161,5 +185,6 @@ void BM_CopyPicture(benchmark::State& state) {
 BENCHMARK(BM_Tick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,6 +36,7 @@ struct SettingsFile::Impl {
   std::string trailingComments;
   std::optional<std::string> loadNote;
   std::optional<std::string> saveNote;
+  bool firstUse = false;  // in the configuration folder, not written there yet
 
   Impl() { ini.SetSpaces(false); }  // "key=value", as Windows writes them
 };
@@ -64,6 +65,16 @@ bool CanKeepFileIn(const fs::path& folder, const std::string& fileName) {
   if (!fs::is_directory(folder, ec)) return false;
   if (access(folder.c_str(), W_OK | X_OK) != 0) return false;
   return MayReplaceFile(folder / fileName);
+}
+
+// Whether folder holds installed programs: it is <prefix>/bin, and the
+// programs' data folder <prefix>/share/lumidot lies beside it. A build
+// folder has no such neighbour.
+bool IsInstalledProgramFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(folder, ec);
+  if (ec || real.filename() != "bin") return false;
+  return fs::is_directory(real.parent_path() / "share" / "lumidot", ec);
 }
 
 // A settings file is a few hundred bytes; a larger one than this is read
@@ -129,13 +140,15 @@ SettingsFile::~SettingsFile() = default;
 
 SettingsFile SettingsFile::ForProgram(const std::string& exeDir, const std::string& fileName) {
   const fs::path besideProgram = fs::path(exeDir) / fileName;
-  if (CanKeepFileIn(exeDir, fileName)) return AtPath(besideProgram.string());
+  if (!IsInstalledProgramFolder(exeDir) && CanKeepFileIn(exeDir, fileName))
+    return AtPath(besideProgram.string());
 
+  std::error_code ec;
   SettingsFile settings = AtPath((ConfigFolder() / fileName).string());
+  settings.impl_->firstUse = !fs::exists(settings.impl_->path, ec);
   // Until the first save in the configuration folder, the copy that came
   // with the program (if any) gives the values.
-  std::error_code ec;
-  if (!fs::exists(settings.impl_->path, ec) && fs::exists(besideProgram, ec)) {
+  if (settings.impl_->firstUse && fs::exists(besideProgram, ec)) {
     settings.impl_->readPath = besideProgram.string();
   }
   return settings;
@@ -234,15 +247,23 @@ std::optional<std::string> SettingsFile::Save() {
   // stays as it is, and the settings go beside it.
   const std::optional<std::string> problem = ProblemOfFileAt(impl_->path);
   const std::string target = problem ? impl_->path + ".new" : impl_->path;
-  if (!MayReplaceFile(target) || !ReplaceFileSafely(target, data)) {
-    return "Unable to write to " + target;
-  }
+  if (!MayReplaceFile(target)) return "Unable to write to " + target;
+  // A file that already holds these very bytes is left as it is: most
+  // closes change nothing, and replacing the file waits for the disk twice
+  // (which on a busy disk takes seconds).
+  struct stat st {};
+  bool whole = false;
+  std::optional<std::string> present;
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) present = ReadBytes(target, whole);
+  const bool unchanged = present && whole && *present == data;
+  if (!unchanged && !ReplaceFileSafely(target, data)) return "Unable to write to " + target;
   if (problem) {
     impl_->saveNote = "The settings were saved to " + target + ", beside " + impl_->path +
                       ", which is not a text INI file (" + *problem + ") and is left as it is";
   } else {
     // From now on this file holds the settings, whichever copy was read.
     impl_->readPath = impl_->path;
+    impl_->firstUse = false;
   }
   return std::nullopt;
 }
@@ -252,3 +273,8 @@ const std::optional<std::string>& SettingsFile::SaveNote() const { return impl_-
 
 const std::string& SettingsFile::Path() const { return impl_->path; }
 const std::string& SettingsFile::ReadPath() const { return impl_->readPath; }
+
+std::optional<std::string> SettingsFile::FirstUseNote() const {
+  if (!impl_->firstUse) return std::nullopt;
+  return "The settings are kept in " + impl_->path + " (written when the program ends)";
+}

@@ -10,10 +10,12 @@
 class SettingsFile {
 public:
   // The settings file fileName ("signview.INI") of a program whose
-  // executable lies in exeDir. It lives next to the executable; when that
-  // folder cannot be written (an installed program) it lives in the user's
-  // configuration folder instead ($XDG_CONFIG_HOME/lumidot, by default
-  // ~/.config/lumidot), and is read from there first.
+  // executable lies in exeDir. It lives next to the executable, as in a
+  // build folder. It lives in the user's configuration folder instead
+  // ($XDG_CONFIG_HOME/lumidot, by default ~/.config/lumidot), and is read
+  // from there first, when exeDir cannot be written or when the program is
+  // installed: exeDir is <prefix>/bin with <prefix>/share/lumidot beside it
+  // (/usr/bin of the package, which root could write).
   static SettingsFile ForProgram(const std::string& exeDir, const std::string& fileName);
   // A settings file at exactly this path (tests, tools).
   static SettingsFile AtPath(const std::string& path);
@@ -53,10 +55,11 @@ public:
   // Writes the file so that a crash, a kill or a power loss never leaves it
   // damaged or empty, nor a temporary file beside it: a new file, flushed
   // to disk, then renamed over the old one. Creates the configuration
-  // folder when needed. A file at Path() that is not a text INI file is
-  // left as it is and the settings go to Path() + ".new" instead (SaveNote
-  // then says so). Returns "Unable to write to <file>" when the file cannot
-  // be written, a read-only one (mode 0444) included, else nothing.
+  // folder when needed; a file that holds these very bytes already is left
+  // alone. A file at Path() that is not a text INI file is left as it is
+  // and the settings go to Path() + ".new" instead (SaveNote then says so).
+  // Returns "Unable to write to <file>" when the file cannot be written, a
+  // read-only one (mode 0444) included, else nothing.
   std::optional<std::string> Save();
 
   // The text that Save would write now.
@@ -71,6 +74,12 @@ public:
   const std::string& Path() const;
   // The file that Load reads.
   const std::string& ReadPath() const;
+
+  // A line for the program's log when the file lives in the user's
+  // configuration folder and has not been written there yet (the first
+  // start of an installed program): it names the file. Nothing otherwise,
+  // and nothing after a successful Save.
+  std::optional<std::string> FirstUseNote() const;
 
 private:
   SettingsFile();

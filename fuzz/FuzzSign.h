@@ -89,16 +89,23 @@ void ForEachPacket(const uint8_t* data, std::size_t size, Take take) {
 }
 
 // The interpreter's part of a tick for one packet: the mailbox, TakePacket
-// (the interpreter) and a layout pass. A pass that hands a moving section
-// over is followed by a second one, which must then skip it.
-inline void InterpretAndLayOut(Sign& sign, std::span<const uint8_t> packet) {
+// (the interpreter) and a layout pass, which firstPass() makes. A pass that
+// hands a moving section over is followed by a second one, which must then
+// skip it.
+template <typename FirstPass>
+void InterpretAndLayOut(Sign& sign, std::span<const uint8_t> packet, FirstPass firstPass) {
   sign.platform.mailbox.Publish(packet);
   sign.engine->TakePacket();
-  sign.engine->LayoutText();
+  firstPass();
   if (sign.platform.started.empty()) return;
   StepMovingText(sign.platform);
   sign.engine->LayoutText();
   StepMovingText(sign.platform);
+}
+
+// The same with the engine's plain layout pass.
+inline void InterpretAndLayOut(Sign& sign, std::span<const uint8_t> packet) {
+  InterpretAndLayOut(sign, packet, [&] { sign.engine->LayoutText(); });
 }
 
 // Ends the input as the engine's end does: a moving section still known

@@ -3,7 +3,8 @@
 // frame buffer (moving sections included: handed over, shifted and
 // stepped). The window picture is left to paint_fuzzer, which makes it for
 // the same inputs; leaving it out here makes an execution cheap enough for
-// long runs.
+// long runs. The packet explainer, which reads the same inputs, has a
+// target of its own (explain_fuzzer) for the same reason.
 //
 // Input: see FuzzSign.h.
 #include "FuzzSign.h"
@@ -13,9 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsign::Sign* sign = fuzzsign::PrepareSign(data);
   if (sign == nullptr) return 0;
   fuzzsign::ForEachPacket(data, size, [&](std::span<const uint8_t> packet) {
-    // Readers of packet bytes that the engine gains besides the
-    // interpreter (a packet decoder) are called here on the same bytes,
-    // before the packet goes its way through the interpreter.
     fuzzsign::InterpretAndLayOut(*sign, packet);
   });
   fuzzsign::EndInput(*sign);

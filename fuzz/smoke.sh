@@ -9,12 +9,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dictionary() {  # the dictionary of a target
   case $1 in
-    interpreter | paint) echo "$here/markup.dict" ;;
+    interpreter | explain | paint) echo "$here/markup.dict" ;;
     settings) echo "$here/settings.dict" ;;
     *) echo "" ;;
   esac
 }
-for target in interpreter paint font settings; do
+for target in interpreter explain paint font settings; do
   mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
   cp "$here/corpus/$target/"* "$scratch/$target/"
   dict=$(dictionary "$target")

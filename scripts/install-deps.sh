@@ -5,13 +5,18 @@ set -euo pipefail
 
 packages=(
   g++ make cmake ninja-build pkg-config
-  qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
-  libsimpleini-dev
+  qt6-base-dev qt6-websockets-dev libgl-dev
+  libsimpleini-dev libgif-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   fonts-liberation xvfb xauth netcat-openbsd
+  hyperfine
   python3
   chromium
+  tshark wireshark-common
+  # the Debian package: its icons (Qt SVG), its dependencies (dpkg-shlibdeps)
+  # and the checks of its contents (systemd for systemd-analyze)
+  qt6-svg-dev dpkg-dev lintian desktop-file-utils man-db systemd
 )
 # Extra packages a caller may ask for (for example the browser tests).
 packages+=("$@")
@@ -30,5 +35,9 @@ echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
+# tshark's package asks whether ordinary users may capture; the tests only
+# read capture files, so no.
+echo "wireshark-common wireshark-common/install-setuid boolean false" |
+  "${sudo[@]}" debconf-set-selections
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

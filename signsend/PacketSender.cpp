@@ -41,36 +41,28 @@ void PacketSender::OnConnected() {
 }
 
 void PacketSender::OnStateChanged(QAbstractSocket::SocketState state) {
-  if (state != QAbstractSocket::UnconnectedState) return;
-  if (phase_ == Phase::Connecting) {
-    emit ConnectFailed();
-    Finish(false);
-  } else if (phase_ == Phase::Sending) {
-    // Also when the peer dropped the connection or the send failed: the
-    // packet was handed over, and nothing tells more.
-    emit Disconnected();
-    Finish(true);
-  }
+  // Also when the peer dropped the connection or the send failed: the
+  // packet was handed over, and nothing tells more.
+  if (state == QAbstractSocket::UnconnectedState) End();
 }
 
 void PacketSender::OnTimeout() {
   if (socket_ == nullptr) return;
-  // Aborting moves the socket to the unconnected state, which ends the send
-  // as a failed connect or as a disconnect; the calls below only make sure.
+  // Aborting moves the socket to the unconnected state, which ends the send;
+  // a socket the abort left alone is ended here. (A send started from the
+  // Finished signal has a new socket and goes on.)
   const QTcpSocket* socket = socket_;
-  const Phase phase = phase_;
   socket_->abort();
-  if (socket_ != socket) return;  // already ended
-  if (phase == Phase::Connecting) {
-    emit ConnectFailed();
-    Finish(false);
-  } else if (phase == Phase::Sending) {
-    emit Disconnected();
-    Finish(true);
-  }
+  if (socket_ == socket) End();
 }
 
-void PacketSender::Finish(bool sent) {
+void PacketSender::End() {
+  if (phase_ == Phase::Idle) return;
+  const bool sent = phase_ == Phase::Sending;
+  if (sent)
+    emit Disconnected();
+  else
+    emit ConnectFailed();
   timer_.stop();
   phase_ = Phase::Idle;
   socket_->disconnect(this);

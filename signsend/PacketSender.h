@@ -47,8 +47,10 @@ private:
   void OnConnected();
   void OnStateChanged(QAbstractSocket::SocketState state);
   void OnTimeout();
-  // Ends the send: drops the socket, then tells Finished.
-  void Finish(bool sent);
+  // Ends the send as its phase says: a connect that never completed failed
+  // (ConnectFailed); a packet handed over was sent (Disconnected). Then
+  // drops the socket and tells Finished. Does nothing when no send is on.
+  void End();
 
   Phase phase_ = Phase::Idle;
   QTcpSocket* socket_ = nullptr;

@@ -10,6 +10,8 @@
 #include "IntegerText.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
+#include "PortNumber.h"
+#include "ReplayCommand.h"
 #include "Version.h"
 
 namespace {
@@ -103,6 +105,16 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   parser.addOption(hostOption);
   parser.addOption(portOption);
   parser.addOption(addressOption);
+  const QCommandLineOption replayOption(
+      QStringLiteral("replay"),
+      QStringLiteral("Sends the packets of a recording made by signview, with their gaps."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption speedOption(
+      QStringLiteral("speed"),
+      QStringLiteral("With --replay: the gaps divided by X (default 1; 0: no waiting)."),
+      QStringLiteral("X"), QStringLiteral("1"));
+  parser.addOption(replayOption);
+  parser.addOption(speedOption);
   parser.addPositionalArgument(QStringLiteral("TEXT"), QStringLiteral("A text to send."),
                                QStringLiteral("[TEXT …]"));
 
@@ -127,7 +139,8 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   Target target;
   target.host = parser.value(hostOption);
   QString error;
-  const std::optional<int32_t> port = ReadNumber(parser.value(portOption), 1, 65535, "port", error);
+  const std::optional<int32_t> port =
+      ReadNumber(parser.value(portOption), kLowestPort, kHighestPort, "port", error);
   const std::optional<int32_t> address =
       port ? ReadNumber(parser.value(addressOption), 0, 255, "address", error) : std::nullopt;
   if (!port || !address) {
@@ -136,6 +149,10 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   }
   target.port = static_cast<quint16>(*port);
   target.address = static_cast<uint8_t>(*address);
+
+  if (parser.isSet(replayOption) || parser.isSet(speedOption))
+    return RunReplayCommand(parser, replayOption, speedOption, addressOption, target.host,
+                            target.port, out, err);
 
   const QStringList texts = parser.positionalArguments();
   if (!texts.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "IntegerText.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
+#include "PortNumber.h"
 #include "SenderFont.h"
 #include "SenderSettings.h"
 
@@ -104,6 +105,7 @@ void TForm1::CreateControls() {
 void TForm1::LoadSettings() {
   settings_.Load();  // an unreadable file gives the defaults
   if (settings_.LoadNote()) Log(QString::fromStdString(*settings_.LoadNote()));
+  if (auto note = settings_.FirstUseNote()) Log(QString::fromStdString(*note));
   const SenderSettings settings = ReadSenderSettings(settings_);
   EditIP->setText(settings.ipAddress);
   EditPort->setText(settings.port);
@@ -123,7 +125,7 @@ void TForm1::BtnSendClick() {
     return;
   }
   // No connection can be made to a port outside 1 to 65535.
-  if (*port < 1 || *port > 65535) {
+  if (!IsPortNumber(*port)) {
     Log(QStringLiteral("Error connection"));
     return;
   }

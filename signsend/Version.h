@@ -1,3 +1,5 @@
 #pragma once
-// The sender's version, as --version prints it.
-inline constexpr char kSignsendVersion[] = "1.04.00";
+// The sender's version, as --version prints it: the project's version.
+#include "LumidotVersion.h"
+
+inline constexpr const char* kSignsendVersion = kLumidotVersion;

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "IntegerText.h"
-#include "Moving/TNasun.h"
 #include "Tsiml.h"
 
 Tsiml::Tsiml(EnginePlatform& platform) : platform_(platform) {}
@@ -38,10 +37,17 @@ void Tsiml::Tick() {
     Terminate();
     return;
   }
+  const bool reporting = ReportPending;
   {
     std::lock_guard lock(FrameLock);
+    if (reporting) BeginLayoutReport();
     LayoutText();
+    if (reporting) EndLayoutReport();
     UnpackPlanes();
+  }
+  if (reporting) {
+    ReportPending = false;
+    platform_.PacketLaidOut(trace_.report);
   }
   StepFlashPhase();
   PaintRows();
@@ -50,6 +56,16 @@ void Tsiml::Tick() {
   platform_.TickFinished(Snapshot);
   platform_.Sleep(100);
   PhaseTicks = PhaseTicks + 1;
+}
+
+void Tsiml::BeginLayoutReport() {
+  trace_.Begin(*this, PacketTag, ReportText);
+  if (ReportText) Trace = &trace_;
+}
+
+void Tsiml::EndLayoutReport() {
+  if (Trace) Trace->End(*this);
+  Trace = nullptr;
 }
 
 void Tsiml::End() {

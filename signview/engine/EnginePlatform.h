@@ -7,6 +7,7 @@
 #include "ClientPicture.h"
 #include "DeviceParameters.h"
 #include "EngineSnapshot.h"
+#include "LayoutReport.h"
 #include "PacketMailbox.h"
 
 class Thread;
@@ -61,6 +62,12 @@ public:
   // that look at the sign from outside copy what they need.
   virtual void TickFinished(const EngineSnapshot& snapshot) { (void)snapshot; }
 
+  // Engine thread, once for every packet the engine took, after the layout
+  // pass of the tick that took it: the packet's tag and, for a text, what
+  // that pass could not show. Never called on a tick that took no packet.
+  // The report is reused; the platform copies what it keeps.
+  virtual void PacketLaidOut(const LayoutReport& report) { (void)report; }
+
   // Any thread: the local date and time now.
   virtual LocalDateTime Now() = 0;
   // Any thread: pauses the calling thread.
@@ -70,6 +77,6 @@ public:
   virtual void StartThread(std::shared_ptr<Thread> thread) = 0;
 
   // Folders searched, in order, for the font files (the executable's own
-  // folder first, then the installed data folder).
+  // folder first, then the installed data folders).
   virtual std::vector<std::string> FontDirectories() = 0;
 };

@@ -41,3 +41,19 @@ void RasterizeGlyphInto(const uint8_t* image, std::size_t imageSize, const uint3
   FillGlyphCell(image + record + 1, wide > 8, w, h, attr, cell);
   width = w;
 }
+
+bool GlyphHasInk(const uint8_t* image, std::size_t imageSize, const uint32_t offsets[16],
+                 uint8_t font, uint8_t code) {
+  GlyphCell cell{};
+  TextAttr attr;
+  attr.Font = font;
+  attr.Ink = 1;
+  attr.Paper = 0;
+  uint32_t width = 0;
+  uint8_t height = 0;
+  RasterizeGlyphInto(image, imageSize, offsets, attr, code, cell, width, height);
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < width; ++x)
+      if (cell[y][x] != 0) return true;
+  return false;
+}

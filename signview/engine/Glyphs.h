@@ -28,3 +28,9 @@ inline constexpr std::size_t kFontImageSize = 65536;
 void RasterizeGlyphInto(const uint8_t* image, std::size_t imageSize, const uint32_t offsets[16],
                         const TextAttr& attr, uint8_t code, GlyphCell& cell, uint32_t& width,
                         uint8_t& height);
+
+// True when glyph `code` of font `font` lights at least one pixel: it has a
+// width, a height and a set bit inside them. Reads the font as
+// RasterizeGlyphInto does, within the same bounds.
+bool GlyphHasInk(const uint8_t* image, std::size_t imageSize, const uint32_t offsets[16],
+                 uint8_t font, uint8_t code);

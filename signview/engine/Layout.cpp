@@ -33,6 +33,8 @@ void RecordColumn(Tsiml& e) {
 
 bool GlyphStep(Tsiml& e, uint8_t g, uint32_t back) {
   e.RasterizeGlyph(g);
+  if (e.Trace) [[unlikely]]
+    e.Trace->Glyph(e, g, e.TextIndex - back);
   e.Column += e.GlyphWidth;
   const bool fits = e.Column <= RowColumns(e);
   if (fits) {

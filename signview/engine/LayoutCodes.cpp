@@ -3,25 +3,22 @@
 #include <cstring>
 
 #include "LayoutPass.h"
+#include "MarkupRules.h"
 
 namespace layout {
 
 namespace {
 
-// A variable gives at most this many characters per pass.
-constexpr uint8_t kVariableUsesPerPass = 15;
-
 // "$C": ink colour, or "$CR", a line break. Without colour LEDs all ink is red.
-Flow Ink(Tsiml& e) {
-  const uint8_t x = ReadByte(e);
-  if (x == 'R') return LineChange(e);
-  e.Attr.Ink = e.ColorEnabled ? x & 3 : 1;
+Flow Ink(Tsiml& e, uint8_t x) {
+  if (x == markup::kLineBreak) return LineChange(e);
+  e.Attr.Ink = markup::InkOf(x, e.ColorEnabled != 0);
   return Flow::Go;
 }
 
 // "$U": the font changes, and the current line is planned for its height.
-void ChangeFont(Tsiml& e) {
-  e.Attr.Font = ReadByte(e) & 15;
+void ChangeFont(Tsiml& e, uint8_t x) {
+  e.Attr.Font = markup::FontOf(x);
   const uint8_t m = e.ReplanForFont(e.LineIndex);
   e.Column = e.LineColumn[e.LineIndex];
   e.EnterLine(e.LineIndex);
@@ -30,24 +27,10 @@ void ChangeFont(Tsiml& e) {
   e.LineIndex = m;
 }
 
-// The three argument bytes of "$J" as a decimal number: leading white space,
-// an optional sign, digits up to the first other byte; no digits give 0.
-int BarNumber(const uint8_t bytes[3]) {
-  int i = 0;
-  while (i < 3 && (bytes[i] == ' ' || (bytes[i] >= '\t' && bytes[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < 3 && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
-  int number = 0;
-  for (; i < 3 && bytes[i] >= '0' && bytes[i] <= '9'; ++i) number = number * 10 + (bytes[i] - '0');
-  return negative ? -number : number;
-}
-
 // "$J": a bar of ink colour. Only the part on the row is drawn, but the
 // column moves by the whole number, so a longer bar ends the line.
-void Bar(Tsiml& e) {
-  uint8_t bytes[3];
-  for (uint8_t& b : bytes) b = ReadByte(e);
-  const int number = BarNumber(bytes);
+void Bar(Tsiml& e, const uint8_t bytes[3]) {
+  const int number = markup::BarNumber(bytes);
   if (number < 0) return;  // a bar of negative width is no bar
   const uint32_t columns = RowColumns(e);
   const uint32_t room = e.Column < columns ? columns - e.Column : 0;
@@ -59,58 +42,38 @@ void Bar(Tsiml& e) {
 
 // "$H" (kind 0, the time) and "$N" (kind 1, the date), whole or in part.
 // Characters that do not fit are dropped, not carried to the next line.
-void Clock(Tsiml& e, int kind) {
+void Clock(Tsiml& e, int kind, uint8_t v) {
   e.FormatClock(kind, e.ClockText);
-  const uint8_t v = ReadByte(e);
-  int first, last;
-  switch (v) {
-    case '0': first = 0, last = kind == 0 ? 7 : 9; break;
-    case '1': first = 0, last = 1; break;
-    case '2': first = 3, last = 4; break;
-    case '3': first = 6, last = kind == 0 ? 7 : 9; break;
-    default: return;
-  }
-  for (int p = first; p <= last; ++p) {
+  const std::optional<markup::ClockPart> part = markup::ClockPartOf(kind, v);
+  if (!part) return;
+  for (int p = part->first; p <= part->last; ++p) {
     e.RasterizeGlyph(static_cast<uint8_t>(e.ClockText[p]));
     e.Column += e.GlyphWidth;
-    if (e.Column <= RowColumns(e)) e.PlotGlyph();
+    const bool fits = e.Column <= RowColumns(e);
+    if (fits) e.PlotGlyph();
     RecordColumn(e);
+    if (e.Trace) [[unlikely]] {
+      constexpr uint32_t kCodeBytes = 2 + markup::ArgumentBytes(markup::kTime);
+      e.Trace->Glyph(e, static_cast<uint8_t>(e.ClockText[p]), e.TextIndex - kCodeBytes);
+      if (!fits) e.Trace->ClockDropped(e, e.ClockText[p], e.TextIndex - kCodeBytes);
+    }
   }
 }
 
 // "$I": the next character of a variable. One that does not fit is inserted
 // again, with its code, at the start of the next line.
-void Insert(Tsiml& e) {
-  const uint8_t n = ReadByte(e) & 15;
+void Insert(Tsiml& e, uint8_t x) {
+  const uint8_t n = markup::VariableOf(x);
   if (n >= kVariableCount) return;  // only variables 0 to 9 exist
   uint8_t& uses = e.VariableUses[n];
-  if (uses >= kVariableUsesPerPass) return;
+  if (uses >= markup::kVariableUsesPerPass) return;
+  // Back to the '$': the code, its letter and its argument are read again.
+  constexpr uint32_t kCodeBytes = 2 + markup::ArgumentBytes(markup::kInsert);
+  if (e.Trace) [[unlikely]]
+    e.Trace->Variable(e, n, e.TextIndex - kCodeBytes);
   const uint8_t g = e.Variables[n][uses];
   ++uses;
-  if (!GlyphStep(e, g, 3)) --uses;
-}
-
-// Copies the moving section, from TextIndex up to "$CR", 0x03 or 0x00, into
-// MoveText and returns its number of characters. Markup is not interpreted
-// inside: a '$' is kept, the byte after it dropped (and after "$C" the next
-// one too).
-uint32_t CopyMovingSection(Tsiml& e) {
-  std::memset(e.MoveText, ' ', sizeof e.MoveText);
-  uint32_t k = 0;  // at most kTextSize, well inside MoveText
-  while (e.TextIndex < kTextSize) {
-    const uint8_t c = e.TextBuffer[e.TextIndex++];
-    e.MoveText[k] = c;
-    if (c == 0x03 || c == 0x00) {
-      e.MoveText[k] = ' ';
-      break;
-    }
-    if (c == '$' && ReadByte(e) == 'C' && ReadByte(e) == 'R') {
-      e.MoveText[k] = ' ';
-      break;
-    }
-    ++k;
-  }
-  return k;
+  if (!GlyphStep(e, g, kCodeBytes)) --uses;
 }
 
 // "$M": the first moving section of a text is handed to the moving-text
@@ -118,13 +81,20 @@ uint32_t CopyMovingSection(Tsiml& e) {
 Flow Moving(Tsiml& e) {
   if (e.MoveSeen > 0) return Flow::Go;
   if (e.MoveIdle.load() != 0) {
-    const uint32_t k = CopyMovingSection(e);
+    std::memset(e.MoveText, ' ', sizeof e.MoveText);
+    const markup::MovingSection section =
+        markup::ReadMovingSection(e.TextBuffer, kTextSize, e.TextIndex, e.MoveText);
+    if (e.Trace) [[unlikely]] {
+      for (uint32_t i = 0; i < section.length; ++i)
+        e.Trace->Glyph(e, e.MoveText[i], e.TextIndex - 2);
+    }
+    e.TextIndex = section.resume;
     e.MoveResume = e.TextIndex;
     e.RasterizeGlyph(' ');
     const uint32_t columns = RowColumns(e);
     // Enough spaces after the section for it to leave the row; a font with
     // no space width still gives one space per column.
-    const uint32_t length = k + columns / std::max<uint32_t>(e.GlyphWidth, 1) + 1;
+    const uint32_t length = section.length + columns / std::max<uint32_t>(e.GlyphWidth, 1) + 1;
     uint32_t column = e.LineColumn[e.LineIndex];
     if (FontIsTall(e)) column = std::max(column, e.LineColumn[e.LineIndex + 1]);
     // The section must start on the row, or the painter would write past it.
@@ -140,16 +110,19 @@ Flow Moving(Tsiml& e) {
 }  // namespace
 
 Flow HandleCode(Tsiml& e) {
-  switch (ReadByte(e)) {
-    case 'C': return Ink(e);
-    case 'F': e.Attr.Flash = ReadByte(e) & 1; break;
-    case 'P': e.Attr.Paper = ReadByte(e) & 3; break;
-    case 'U': ChangeFont(e); break;
-    case 'J': Bar(e); break;
-    case 'H': Clock(e, 0); break;
-    case 'N': Clock(e, 1); break;
-    case 'I': Insert(e); break;
-    case 'M': return Moving(e);
+  const uint8_t letter = ReadByte(e);
+  uint8_t argument[markup::kMostArgumentBytes]{};
+  for (int i = 0; i < markup::ArgumentBytes(letter); ++i) argument[i] = ReadByte(e);
+  switch (letter) {
+    case markup::kInk: return Ink(e, argument[0]);
+    case markup::kFlash: e.Attr.Flash = markup::FlashOf(argument[0]); break;
+    case markup::kPaper: e.Attr.Paper = markup::PaperOf(argument[0]); break;
+    case markup::kFont: ChangeFont(e, argument[0]); break;
+    case markup::kBar: Bar(e, argument); break;
+    case markup::kTime: Clock(e, 0, argument[0]); break;
+    case markup::kDate: Clock(e, 1, argument[0]); break;
+    case markup::kInsert: Insert(e, argument[0]); break;
+    case markup::kMoving: return Moving(e);
     default: break;  // any other byte: the code is consumed and does nothing
   }
   return Flow::Go;

@@ -2,11 +2,17 @@
 #include <cstring>
 #include <string>
 
+#include "PacketRules.h"
 #include "Tsiml.h"
+
+static_assert(packets::kKeptBytes == kTextSize, "PacketCopy holds the bytes the sign keeps");
+static_assert(packets::kVariableCount == kVariableCount);
 
 void Tsiml::TakePacket() {
   // Take copies all 1024 bytes of PacketCopy: the packet's first 1024 bytes.
-  if (!platform_.Mailbox().Take(PacketCopy)) return;
+  if (!platform_.Mailbox().Take(PacketCopy, &PacketTag)) return;
+  ReportPending = true;
+  ReportText = false;
   InterpretPacket();
   if (ClearMode == 76) {
     std::lock_guard lock(FrameLock);
@@ -15,66 +21,45 @@ void Tsiml::TakePacket() {
 }
 
 void Tsiml::InterpretPacket() {
-  const char command = PacketCopy[2] == '$' ? static_cast<char>(PacketCopy[3]) : '\0';
+  const packets::CommandRule* rule = packets::CommandOf(PacketCopy, sizeof PacketCopy);
+  StatusText = rule ? rule->status : packets::kWriteDataStatus;
+  LogStatus();
+
   DeviceParameters& p = platform_.Parameters();
-  const uint8_t a4 = PacketCopy[4], a5 = PacketCopy[5];
-
-  auto status = [this](const char* text) {
-    StatusText = text;
-    LogStatus();
-  };
-
-  switch (command) {
-    case '0':
-      status("Display Clear - $0");
-      std::memset(TextBuffer, 0, sizeof TextBuffer);
-      break;
-    case 'A':
-      status("Display Parameters - $A");
-      p.Clear = a4;
-      break;
+  const uint8_t a4 = PacketCopy[packets::kArgumentsAt], a5 = PacketCopy[packets::kArgumentsAt + 1];
+  switch (rule ? rule->letter : 0) {
+    case '0': std::memset(TextBuffer, 0, sizeof TextBuffer); break;
+    case 'A': p.Clear = a4; break;
     case 'B':
-      status("Brightness Parameters - $B");
-      p.JasStatus = a4 & 1;
-      p.JasCount = a5 & 0x7F;
+      p.JasStatus = packets::BrightnessStatusOf(a4);
+      p.JasCount = packets::BrightnessCountOf(a5);
       break;
     case 'G': {
-      status("Flashing Parameters - $G");
-      const int32_t period = a4 & 0x7F, percent = a5 & 0x7F;
-      const int32_t on = period * percent / 100;
-      p.FlashOn = on;
-      p.FlashOff = (period - on) & 0xFF;  // wraps when the percentage exceeds 100
+      const packets::FlashLengths flash = packets::FlashLengthsOf(a4, a5);
+      p.FlashOn = flash.on;
+      p.FlashOff = flash.off;
       break;
     }
-    case 'R':
-      status("Reset Command - sets default value - $R");
-      p = DeviceParameters{};
-      break;
-    case 'S':
-      status("Sets Date and Time - $S");  // the clock is the computer's
-      break;
+    case 'R': p = packets::DefaultParameters(); break;
+    case 'S': break;  // the clock is the computer's
     case 'Z': {
-      status("Write Variable - $Z");
-      const int n = a4 & 0x0F;
+      const int n = packets::VariableNumberOf(a4);
       if (n >= kVariableCount) break;  // only variables 0-9 exist
-      int count = 0;
-      while (count < 15 && PacketCopy[5 + count] != 0x03) ++count;
+      const uint8_t* value = PacketCopy + packets::kArgumentsAt + 1;
+      const std::size_t count = packets::ValueLength(value, PacketCopy + kTextSize - value);
       std::memset(Variables[n], 0, kVariableSize);
-      std::memcpy(Variables[n], PacketCopy + 5, count);
+      std::memcpy(Variables[n], value, count);
       break;
     }
-    default:
-      status("Write Data");
-      NewText();
-      break;
+    default: NewText(); break;
   }
 }
 
 void Tsiml::NewText() {
+  ReportText = true;
   StopMovingText();
   std::memset(Variables, ' ', sizeof Variables);
-  std::memset(TextBuffer, 0, sizeof TextBuffer);
-  std::memcpy(TextBuffer, PacketCopy + 2, kTextSize - 2);
+  packets::TextOfPacket(PacketCopy, TextBuffer);
 }
 
 void Tsiml::ShowStartUpText() {

@@ -11,6 +11,7 @@
 #include "ClientPicture.h"
 #include "EnginePlatform.h"
 #include "Glyphs.h"
+#include "LayoutTrace.h"
 #include "StretchPlane.h"
 #include "Thread.h"
 
@@ -103,6 +104,21 @@ public:
   void NewText();
   void LogStatus();
 
+  // The report of a taken packet. TakePacket notes the packet's mailbox
+  // tag; the next layout pass is recorded when the packet was a text (Trace
+  // points at the recorder during that pass only), and the report goes to
+  // the platform after it. A tick that took no packet records nothing.
+  uint64_t PacketTag = 0;        // tag of the packet in PacketCopy
+  bool ReportPending = false;    // a packet was taken; its report is due
+  bool ReportText = false;       // ... and it was a text
+  LayoutTrace* Trace = nullptr;  // the recorder, during a recorded pass
+  // Starts recording the next layout pass (for a text) and ends it; the
+  // caller holds FrameLock around both, as around the pass.
+  void BeginLayoutReport();
+  void EndLayoutReport();
+  // The report of the last recorded packet.
+  const LayoutReport& LastReport() const { return trace_.report; }
+
   // Planes and painting.
   void SetUpPlanes();
   void SizeWindow();
@@ -188,6 +204,7 @@ public:
 
 private:
   EnginePlatform& platform_;
+  LayoutTrace trace_;
   std::mutex moveLock_;
   std::weak_ptr<TNasun> moveThread_;
 };

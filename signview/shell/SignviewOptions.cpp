@@ -1,19 +1,52 @@
 #include "SignviewOptions.h"
 
+#include <functional>
+
 #include <QCommandLineParser>
 #include <QHostAddress>
 
-namespace {
-const char* const kVersion = "1.04.00";
+#include "IntegerText.h"
+#include "LumidotVersion.h"
+#include "PortNumber.h"
+#include "SimulatorSettings.h"
 
-// An integer option's value, checked against the values allowed.
-std::optional<int> Number(const QString& text, const QList<int>& allowed, int low, int high) {
-  bool ok = false;
-  const int value = text.toInt(&ok, 10);
-  if (!ok) return std::nullopt;
-  if (!allowed.isEmpty() ? !allowed.contains(value) : (value < low || value > high))
-    return std::nullopt;
-  return value;
+namespace {
+// A display-type list's items as numbers.
+QList<int> Numbers(const DisplayList& list) {
+  QList<int> numbers;
+  for (std::string_view item : list.items)
+    numbers << QByteArray(item.data(), static_cast<qsizetype>(item.size())).toInt();
+  return numbers;
+}
+
+// The items as a message names them: "1 to 4" for a run of numbers, else
+// "96, 120, 128, 144, 192 or 240".
+QString ItemsText(const DisplayList& list) {
+  const QList<int> numbers = Numbers(list);
+  if (numbers.last() - numbers.first() == numbers.size() - 1)
+    return QString("%1 to %2").arg(numbers.first()).arg(numbers.last());
+  QStringList texts;
+  for (int n : numbers) texts << QString::number(n);
+  return texts.mid(0, texts.size() - 1).join(", ") + " or " + texts.last();
+}
+
+// A value of a display-type option: one of the list's numbers.
+std::function<std::optional<int>(const QString&)> ItemOf(const DisplayList& list) {
+  return [numbers = Numbers(list)](const QString& text) -> std::optional<int> {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || !numbers.contains(value)) return std::nullopt;
+    return value;
+  };
+}
+
+std::optional<int> PacketPort(const QString& text) { return ParsePort(text.toStdString()); }
+
+// The HTTP view's port: a port number, or 0 for any free port.
+std::optional<int> HttpPort(const QString& text) {
+  const std::optional<int32_t> number = ParseInteger(text.toStdString());
+  if (!number || (*number != 0 && !IsPortNumber(*number))) return std::nullopt;
+  return *number;
 }
 }  // namespace
 
@@ -21,16 +54,22 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Simulates a Lumidot LED sign: packets sent to its TCP port show as the sign would "
-      "show them.\nWithout options it opens its windows.");
+      "show them.\nWithout options it opens its windows.\n"
+      "signview --render OUT.png|OUT.gif … renders it into a file instead (see "
+      "signview --render --help).");
   const QCommandLineOption help({"h", "help"}, "Shows this help.");
   const QCommandLineOption version({"v", "version"}, "Shows the version.");
   const QCommandLineOption headless("headless",
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
-  const QCommandLineOption terminal("terminal", "Draws the sign in the terminal every tick.");
-  const QCommandLineOption columns("columns", "LED columns: 96, 120, 128, 144, 192 or 240.", "n");
-  const QCommandLineOption lines("lines", "LED lines per row: 10, 16 or 20.", "n");
-  const QCommandLineOption rows("rows", "Sign rows: 1 to 4.", "n");
+  const QCommandLineOption terminal(
+      "terminal",
+      "Draws the sign in the terminal every tick (into a file or pipe: plain frames, a character "
+      "per LED, each picture once).");
+  const auto& [columnList, lineList, rowList] = kDisplayLists;
+  const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
+  const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
+  const QCommandLineOption rows("rows", "Sign rows: " + ItemsText(rowList) + ".", "n");
   const QCommandLineOption color("color", "Colour codes honoured: on or off.", "on|off");
   const QCommandLineOption port("port", "The packet port (default 10001).", "port");
   const QCommandLineOption snapshot("snapshot",
@@ -46,8 +85,18 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Reads and writes this settings file instead of "
                                     "signview.INI beside the program.",
                                     "file");
+  const QCommandLineOption record("record",
+                                  "Records every packet taken into this file, one JSON line "
+                                  "each, written as it arrives (signsend --replay sends them "
+                                  "again).",
+                                  "file");
+  // Handled before this parser (ExplainProgram.h); listed for --help.
+  const QCommandLineOption explain(
+      "explain",
+      "Explains packets given in hex (or one per line of standard input) as the sign takes "
+      "them, without a port or a window; see signview --explain --help.");
   parser.addOptions({help, version, headless, terminal, columns, lines, rows, color, port, snapshot,
-                     http, httpBind, clock, settings});
+                     http, httpBind, clock, settings, record, explain});
 
   auto refuse = [](const QString& why) {
     return CommandLineExit{2, "signview: " + why + "\nTry 'signview --help'."};
@@ -55,7 +104,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (!parser.parse(arguments)) return refuse(parser.errorText());
   if (parser.isSet(help))
     return CommandLineExit{0, parser.helpText().replace("<executable_name>", "signview")};
-  if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kVersion};
+  if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kLumidotVersion};
   if (!parser.positionalArguments().isEmpty())
     return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
 
@@ -65,21 +114,21 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   struct NumberOption {
     const QCommandLineOption& option;
     std::optional<int>& into;
-    QList<int> allowed;
-    int low, high;
-    const char* what;
+    std::function<std::optional<int>(const QString&)> read;
+    QString what;
   };
+  const QString portRange = QString::fromLatin1(kPortRangeText.data(), kPortRangeText.size());
   const NumberOption numbers[] = {
-      {columns, o.columns, {96, 120, 128, 144, 192, 240}, 0, 0, "96, 120, 128, 144, 192 or 240"},
-      {lines, o.lines, {10, 16, 20}, 0, 0, "10, 16 or 20"},
-      {rows, o.rows, {}, 1, 4, "1 to 4"},
-      {port, o.port, {}, 1, 65535, "a port from 1 to 65535"},
-      {http, o.httpPort, {}, 0, 65535, "a port from 0 to 65535"},
+      {columns, o.columns, ItemOf(columnList), ItemsText(columnList)},
+      {lines, o.lines, ItemOf(lineList), ItemsText(lineList)},
+      {rows, o.rows, ItemOf(rowList), ItemsText(rowList)},
+      {port, o.port, PacketPort, portRange},
+      {http, o.httpPort, HttpPort, "0 (any free port) or " + portRange},
   };
   for (const auto& n : numbers) {
     if (!parser.isSet(n.option)) continue;
     const QString text = parser.value(n.option);
-    n.into = Number(text, n.allowed, n.low, n.high);
+    n.into = n.read(text);
     if (!n.into)
       return refuse(QString("--%1 '%2' is not %3").arg(n.option.names().first(), text, n.what));
   }
@@ -94,6 +143,8 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   }
   o.snapshot = parser.value(snapshot);
   o.settings = parser.value(settings);
+  o.record = parser.value(record);
+  if (parser.isSet(record) && o.record.isEmpty()) return refuse("--record needs a file name");
   if (parser.isSet(httpBind)) {
     o.httpBind = parser.value(httpBind);
     if (QHostAddress(o.httpBind).isNull())
@@ -109,4 +160,14 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (!windowless && (o.terminal || !o.snapshot.isEmpty() || o.httpPort))
     return refuse("--terminal, --snapshot and --http need --headless");
   return o;
+}
+
+void ApplyOptions(const SignviewOptions& o, SimulatorSettings& s) {
+  const std::optional<int> SignviewOptions::*chosen[] = {
+      &SignviewOptions::columns, &SignviewOptions::lines, &SignviewOptions::rows};
+  for (std::size_t i = 0; i < kDisplayLists.size(); ++i)
+    if (const auto& number = o.*chosen[i])
+      s.*kDisplayLists[i].index = IndexOfItem(kDisplayLists[i], *number);
+  if (o.color) s.color = *o.color;
+  if (o.port) s.remote = *o.port;
 }

@@ -9,19 +9,24 @@
 #include <QString>
 #include <QStringList>
 
+struct SimulatorSettings;
+
 struct SignviewOptions {
   bool headless = false;
-  bool terminal = false;       // draw the sign in the terminal every tick
-  std::optional<int> columns;  // 96, 120, 128, 144, 192 or 240
-  std::optional<int> lines;    // 10, 16 or 20
-  std::optional<int> rows;     // 1 to 4
+  bool terminal = false;  // draw the sign in the terminal every tick
+  // Numbers of the display-type lists (kDisplayLists): LED columns, LED
+  // lines per row, rows.
+  std::optional<int> columns;
+  std::optional<int> lines;
+  std::optional<int> rows;
   std::optional<bool> color;
-  std::optional<int> port;      // the packet port, 1 to 65535
+  std::optional<int> port;      // the packet port
   QString snapshot;             // PNG written after every tick, when set
   std::optional<int> httpPort;  // the HTTP view's port (0: any free port)
   QString httpBind = "127.0.0.1";
   std::optional<QDateTime> clock;  // the sign's clock starts here
   QString settings;                // the settings file, when not the usual one
+  QString record;                  // the recording of every packet taken, when set
 };
 
 // What the command line asks for: a run with these options, or an end
@@ -35,3 +40,7 @@ using CommandLine = std::variant<SignviewOptions, CommandLineExit>;
 
 // arguments include the program name first, as QCoreApplication gives them.
 CommandLine ParseSignviewOptions(const QStringList& arguments);
+
+// Puts the display-type, colour and port options into settings, as if
+// chosen in the main window.
+void ApplyOptions(const SignviewOptions& options, SimulatorSettings& settings);

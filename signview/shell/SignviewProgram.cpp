@@ -2,11 +2,18 @@
 
 #include <cstdio>
 
-SignviewProgram::SignviewProgram(TMainForm::SettingsSource settings)
-    : intake_(mailbox_, log_),
-      platform_(*this, mailbox_, log_, threads_),
-      simulator_(std::make_unique<TSimulator>(platform_)),
-      mainForm_(std::make_unique<TMainForm>(std::move(settings), log_, intake_, *simulator_)) {
+SignviewProgram::SignviewProgram(std::unique_ptr<SettingsStore> store,
+                                 const SignviewOptions& options)
+    : runtime_(std::move(store)) {
+  if (auto unreadable = runtime_.LoadSettings())
+    runtime_.Log().Append(
+        QStringLiteral("The settings file %1 could not be read; the defaults are used")
+            .arg(QString::fromStdString(*unreadable)));
+  ApplyOptions(options, runtime_.Settings());
+  if (options.clock) runtime_.SetClockStart(*options.clock);
+
+  simulator_ = std::make_unique<TSimulator>(runtime_);
+  mainForm_ = std::make_unique<TMainForm>(runtime_, *simulator_);
   simulator_->setFont(mainForm_->font());
   connect(mainForm_.get(), &TMainForm::closed, this, [this] {
     Stop();
@@ -22,10 +29,7 @@ void SignviewProgram::Stop() {
   if (stopped_) return;
   stopped_ = true;
   simulator_->close();
-  platform_.Shutdown();
-  threads_.StopAndJoinAll();
-  intake_.Close();
-  log_.Flush();
+  runtime_.Stop(SignRuntime::FinalWrite::kSkip);
 }
 
 void SignviewProgram::RequestStop() {
@@ -37,7 +41,3 @@ void SignviewProgram::RequestStop() {
   });
   mainForm_->close();
 }
-
-DisplayChoices SignviewProgram::ReadDisplayChoices() { return mainForm_->ReadDisplayChoices(); }
-
-DeviceParameters& SignviewProgram::Parameters() { return mainForm_->Parameters(); }

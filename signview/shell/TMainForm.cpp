@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,34 +15,32 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "ElidedLabel.h"
 #include "FormFont.h"
 #include "IntegerText.h"
-#include "LogSink.h"
+#include "LogBoxMenu.h"
 #include "LogoWidget.h"
-#include "PacketIntake.h"
-#include "SimulatorSettings.h"
+#include "LumidotVersion.h"
+#include "PortNumber.h"
+#include "SignRuntime.h"
 #include "TSimulator.h"
 
 namespace {
-const QString kVersionText = QStringLiteral("Version 1.04.00 TCP/IP");
+const QString kVersionText = QStringLiteral("Version %1 TCP/IP").arg(kLumidotVersion);
 
-template <std::size_t N>
-QStringList Items(const std::array<std::string_view, N>& items) {
-  QStringList list;
-  for (auto item : items)
-    list << QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
-  return list;
+QStringList Items(const DisplayList& list) {
+  QStringList items;
+  for (std::string_view item : list.items)
+    items << QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size()));
+  return items;
 }
 }  // namespace
 
-TMainForm::TMainForm(SettingsSource settings, LogSink& log, PacketIntake& intake,
-                     TSimulator& simulator, QWidget* parent)
+TMainForm::TMainForm(SignRuntime& runtime, TSimulator& simulator, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      settings_(std::move(settings)),
-      log_(log),
-      intake_(intake),
+      runtime_(runtime),
       simulator_(simulator) {
   setWindowTitle(QStringLiteral("Orvane Lumidot Simulator"));
   setFont(FormFont());
@@ -56,11 +56,11 @@ TMainForm::TMainForm(SettingsSource settings, LogSink& log, PacketIntake& intake
   updatePause_.setSingleShot(true);
   updatePause_.setInterval(kUpdatePauseMs);
   connect(&updatePause_, &QTimer::timeout, &simulator_, &QWidget::show);
-  connect(&log_, &LogSink::linesReady, this, &TMainForm::AppendLines);
-  connect(&intake_, &PacketIntake::connectionCounted, this,
+  connect(&runtime_.Log(), &LogSink::linesReady, this, &TMainForm::AppendLines);
+  connect(&runtime_.Intake(), &PacketIntake::connectionCounted, this,
           [this](int n) { StatusPanel0->setText(QStringLiteral("Data Pockets = %1").arg(n)); });
 
-  ReadSettings();
+  BindSettings();
 }
 
 TMainForm::~TMainForm() = default;
@@ -77,13 +77,13 @@ void TMainForm::BuildControls() {
   Label3->setGeometry(219, 20, 84, 16);
 
   ComboBox1 = new QComboBox(GroupBox1);
-  ComboBox1->addItems(Items(kColumnItems));
+  ComboBox1->addItems(Items(kDisplayLists[0]));
   ComboBox1->setGeometry(24, 40, 84, 22);
   ComboBox2 = new QComboBox(GroupBox1);
-  ComboBox2->addItems(Items(kLineItems));
+  ComboBox2->addItems(Items(kDisplayLists[1]));
   ComboBox2->setGeometry(121, 40, 84, 22);
   ComboBox3 = new QComboBox(GroupBox1);
-  ComboBox3->addItems(Items(kRowItems));
+  ComboBox3->addItems(Items(kDisplayLists[2]));
   ComboBox3->setGeometry(219, 40, 84, 22);
 
   CheckBox1 = new QCheckBox(QStringLiteral("Color"), GroupBox1);
@@ -131,6 +131,7 @@ void TMainForm::BuildControls() {
   QPalette memoPalette = Memo->palette();
   memoPalette.setColor(QPalette::Text, Qt::black);
   Memo->setPalette(memoPalette);
+  LogMenu = new LogBoxMenu(*Memo, runtime_, this);
 
   StatusBar = new QStatusBar(this);
   StatusBar->setSizeGripEnabled(false);
@@ -138,58 +139,51 @@ void TMainForm::BuildControls() {
   StatusPanel0 = new QLabel(StatusBar);
   StatusPanel0->setFixedWidth(150);
   StatusPanel1 = new QLabel(StatusBar);
-  // At least its designed 85 pixels; as the last panel it grows to show
-  // the whole version text.
-  StatusPanel1->setMinimumWidth(85);
-  StatusMessage = new QLabel(StatusBar);
-  for (QLabel* panel : {StatusPanel0, StatusPanel1, StatusMessage})
+  StatusMessage = new ElidedLabel(StatusBar);
+  for (QLabel* panel : std::initializer_list<QLabel*>{StatusPanel0, StatusPanel1, StatusMessage})
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // Its designed 85 pixels, or the whole version text it shows from the
+  // first showing on: a long message beside it must not squeeze it.
+  StatusPanel1->setMinimumWidth(
+      std::max(85, StatusPanel1->fontMetrics().horizontalAdvance(kVersionText) +
+                       2 * StatusPanel1->frameWidth() + 2));
   StatusBar->addWidget(StatusPanel0);
   StatusBar->addWidget(StatusPanel1);
   StatusBar->addWidget(StatusMessage, 1);
 }
 
-void TMainForm::ReadSettings() {
-  SettingsFile file = settings_();
-  if (!file.Load())
-    log_.Append(QStringLiteral("The settings file %1 could not be read; the defaults are used")
-                    .arg(QString::fromStdString(file.ReadPath())));
-  if (file.LoadNote()) log_.Append(QString::fromStdString(*file.LoadNote()));
-  Apply(ReadSimulatorSettings(file));
-}
-
-void TMainForm::Apply(const SimulatorSettings& s) {
+void TMainForm::BindSettings() {
+  SimulatorSettings& s = runtime_.Settings();
   LabeledEdit->setText(QString::number(s.remote));
-  const struct {
-    QComboBox* box;
-    int32_t index;
-    const char* key;
-    QLabel* label;
-  } lists[] = {{ComboBox1, s.columns, "Columns", Label1},
-               {ComboBox2, s.line, "Line", Label2},
-               {ComboBox3, s.rows, "Rows", Label3}};
-  for (const auto& l : lists) {
-    if (l.index >= 0 && l.index < l.box->count()) {
-      l.box->setCurrentIndex(l.index);
-      continue;
+  QComboBox* boxes[] = {ComboBox1, ComboBox2, ComboBox3};
+  QLabel* labels[] = {Label1, Label2, Label3};
+  for (std::size_t i = 0; i < kDisplayLists.size(); ++i) {
+    const DisplayList& list = kDisplayLists[i];
+    QComboBox* box = boxes[i];
+    const int32_t index = s.*list.index;
+    if (index >= 0 && index < box->count()) {
+      box->setCurrentIndex(index);
+    } else {
+      // Nothing chosen: the engine does not start until a choice is made.
+      box->setCurrentIndex(-1);
+      runtime_.Log().Append(
+          QStringLiteral("Settings file: %1=%2 is not an item of \"%3\"; choose one and press "
+                         "Update, the display does not start without it")
+              .arg(QLatin1String(list.key.data(), static_cast<qsizetype>(list.key.size())))
+              .arg(index)
+              .arg(labels[i]->text().chopped(1)));
     }
-    // Nothing chosen: the engine does not start until a choice is made.
-    l.box->setCurrentIndex(-1);
-    log_.Append(
-        QStringLiteral("Settings file: %1=%2 is not an item of \"%3\"; choose one and press "
-                       "Update, the display does not start without it")
-            .arg(QLatin1String(l.key))
-            .arg(l.index)
-            .arg(l.label->text().chopped(1)));
+    // The next engine starts with what the list shows.
+    s.*list.index = box->currentIndex();
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [this, &list](int chosen) { runtime_.Settings().*list.index = chosen; });
   }
   CheckBox1->setChecked(s.color);
-  parameters_ = s.eeprom;
+  connect(CheckBox1, &QCheckBox::toggled, this,
+          [this](bool on) { runtime_.Settings().color = on; });
 }
 
-DisplayChoices TMainForm::ReadDisplayChoices() const {
-  return {ComboBox1->currentText().toStdString(), ComboBox2->currentText().toStdString(),
-          ComboBox3->currentText().toStdString(), CheckBox1->isChecked()};
-}
+DeviceParameters& TMainForm::Parameters() { return runtime_.Parameters(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -212,28 +206,33 @@ void TMainForm::Button1Click() {
 
 void TMainForm::OpenServer(bool atStart) {
   const QString text = LabeledEdit->text();
-  const auto number = ParseInteger(text.toStdString());
-  if (!number || *number < 1 || *number > 65535) {
-    ReportPortProblem(QStringLiteral("Port \"%1\" is not a port number from 1 to 65535").arg(text));
+  const std::optional<uint16_t> port = ParsePort(text.toStdString());
+  if (!port) {
+    ReportPortProblem(QStringLiteral("Port \"%1\" is not %2")
+                          .arg(text, QLatin1String(kPortRangeText.data(),
+                                                   static_cast<qsizetype>(kPortRangeText.size()))));
     return;
   }
-  const auto port = static_cast<quint16>(*number);
-  if (intake_.Listening() && intake_.Port() == port) return;
-  if (auto reason = intake_.Listen(port)) {
-    ReportPortProblem(QStringLiteral("Port %1 cannot be opened: %2").arg(port).arg(*reason));
+  const PacketIntake& intake = runtime_.Intake();
+  if (intake.Listening() && intake.Port() == *port) {
+    StatusMessage->SetMessage(QString());  // a problem named before is gone
     return;
   }
-  StatusMessage->clear();
-  if (!atStart) log_.Append(QStringLiteral("Listening on port %1").arg(port));
+  if (auto reason = runtime_.Listen(*port)) {
+    ReportPortProblem(QStringLiteral("Port %1 cannot be opened: %2").arg(*port).arg(*reason));
+    return;
+  }
+  StatusMessage->SetMessage(QString());
+  if (!atStart) runtime_.Log().Append(QStringLiteral("Listening on port %1").arg(*port));
 }
 
 void TMainForm::ReportPortProblem(const QString& problem) {
+  const PacketIntake& intake = runtime_.Intake();
   const QString consequence =
-      intake_.Listening() ? QStringLiteral("; still listening on port %1").arg(intake_.Port())
-                          : QStringLiteral("; no packets can arrive");
-  log_.Append(problem + consequence);
-  StatusMessage->setText(problem);
-  StatusMessage->setToolTip(problem + consequence);
+      intake.Listening() ? QStringLiteral("; still listening on port %1").arg(intake.Port())
+                         : QStringLiteral("; no packets can arrive");
+  runtime_.Log().Append(problem + consequence);
+  StatusMessage->SetMessage(problem + consequence);
 }
 
 void TMainForm::AppendLines(const QStringList& lines) {
@@ -244,21 +243,18 @@ std::optional<QString> TMainForm::SaveSettings() {
   const QString portText = LabeledEdit->text();
   const auto remote = ParseInteger(portText.toStdString());
   if (!remote) return QStringLiteral("''%1'' is not a valid integer value").arg(portText);
-
-  SimulatorSettings s;
-  s.remote = *remote;
-  s.columns = ComboBox1->currentIndex();
-  s.line = ComboBox2->currentIndex();
-  s.rows = ComboBox3->currentIndex();
-  s.color = CheckBox1->isChecked();
-  s.eeprom = parameters_;
-
-  SettingsFile file = settings_();
-  file.Load();  // keeps the keys this program does not know
-  WriteSimulatorSettings(file, s);
-  if (auto failure = file.Save())
+  // Only a port may be saved: a whole number outside 1 to 65535 would make
+  // the next start listen nowhere, so the last valid port is kept instead
+  // (the one listened on, else the one read at start).
+  if (IsPortNumber(*remote)) {
+    runtime_.Settings().remote = *remote;
+  } else if (runtime_.Intake().Listening()) {
+    runtime_.Settings().remote = runtime_.Intake().Port();
+  } else if (!IsPortNumber(runtime_.Settings().remote)) {
+    runtime_.Settings().remote = SimulatorSettings{}.remote;
+  }
+  if (auto failure = runtime_.SaveSettings())
     return QString::fromStdString(*failure);  // "Unable to write to …"
-  if (file.SaveNote()) log_.Append(QString::fromStdString(*file.SaveNote()));
   return std::nullopt;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The main window: the operator's panel. It chooses the display type, shows
-// and chooses the listening port, counts the received packets in its status
-// bar, keeps the log, holds the sign's parameter memory, and restarts the
-// simulation window with "Update". It reads the settings file when made and
-// writes it when closed.
+// The main window: the operator's panel over one sign runtime. It chooses
+// the display type, shows and chooses the listening port, counts the
+// received packets in its status bar, shows the log, and restarts the
+// simulation window with "Update". It shows the runtime's settings when
+// made, keeps them in step with its controls, and writes them when closed.
 #include <functional>
 #include <optional>
 
@@ -11,11 +11,8 @@
 #include <QWidget>
 
 #include "DeviceParameters.h"
-#include "EnginePlatform.h"
-#include "SettingsFile.h"
 
-class LogSink;
-class PacketIntake;
+class ElidedLabel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,8 +21,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class LogBoxMenu;
+class SignRuntime;
 class TSimulator;
-struct SimulatorSettings;
 
 class TMainForm : public QWidget {
   Q_OBJECT
@@ -33,21 +31,16 @@ public:
   static constexpr QSize kClientSize{632, 422};
   static constexpr int kUpdatePauseMs = 1000;
 
-  // Makes a new settings-file object for one read or write pass.
-  using SettingsSource = std::function<SettingsFile()>;
   // Shows a message that stops the closing (a message box unless replaced).
   using MessageBox = std::function<void(const QString& text)>;
 
-  // Reads the settings into the controls and the parameters. Every
-  // reference must outlive the window.
-  TMainForm(SettingsSource settings, LogSink& log, PacketIntake& intake, TSimulator& simulator,
-            QWidget* parent = nullptr);
+  // Shows the runtime's loaded settings in the controls. Both references
+  // must outlive the window.
+  TMainForm(SignRuntime& runtime, TSimulator& simulator, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // Main thread: the display-type choices as the controls hold them.
-  DisplayChoices ReadDisplayChoices() const;
   // The sign's parameter memory.
-  DeviceParameters& Parameters() { return parameters_; }
+  DeviceParameters& Parameters();
 
   // "Update": closes the simulation window, reopens the server when the
   // port edit names another port, and shows the window again after a pause
@@ -57,9 +50,10 @@ public:
   bool UpdatePending() const { return updatePause_.isActive(); }
   void SetUpdatePause(int milliseconds) { updatePause_.setInterval(milliseconds); }
 
-  // Writes the settings file. The reason when it could not: the port edit
-  // holds no whole number, or the file cannot be written (then nothing of
-  // it was written).
+  // Writes the settings. The reason when it could not: the port edit holds
+  // no whole number, or the store cannot be written (then nothing of the
+  // settings was written). A whole number that is no port is not saved:
+  // the port listened on is, else the valid one read at start, else 10001.
   std::optional<QString> SaveSettings();
   void SetMessageBox(MessageBox box) { messageBox_ = std::move(box); }
   // A close that must end the program (a stop signal): a settings error is
@@ -77,10 +71,13 @@ public:
   QGroupBox* GroupBox2;
   QGroupBox* GroupBox6;
   QPlainTextEdit* Memo;
+  LogBoxMenu* LogMenu;  // the log box's context menu
   QStatusBar* StatusBar;
-  QLabel* StatusPanel0;   // the packet count
-  QLabel* StatusPanel1;   // the version
-  QLabel* StatusMessage;  // the rest of the bar: a port that cannot be opened
+  QLabel* StatusPanel0;  // the packet count
+  QLabel* StatusPanel1;  // the version
+  // The rest of the bar: a port that cannot be opened, and what follows
+  // (the whole line, as in the log, when it does not fit: its tool tip).
+  ElidedLabel* StatusMessage;
 
 signals:
   // The window was closed and the settings written: the program ends.
@@ -92,8 +89,8 @@ protected:
 
 private:
   void BuildControls();
-  void ReadSettings();
-  void Apply(const SimulatorSettings& settings);
+  // Shows the runtime's settings and keeps them in step with the controls.
+  void BindSettings();
   // First showing: the version text and the server.
   void FormShow();
   // Listens on the port edit's port unless the server listens there now;
@@ -102,11 +99,8 @@ private:
   void ReportPortProblem(const QString& problem);
   void AppendLines(const QStringList& lines);
 
-  SettingsSource settings_;
-  LogSink& log_;
-  PacketIntake& intake_;
+  SignRuntime& runtime_;
   TSimulator& simulator_;
-  DeviceParameters parameters_;
   QTimer updatePause_;
   MessageBox messageBox_;
   bool shown_ = false;

@@ -1,5 +1,6 @@
 // signview: the Lumidot sign simulator. Without options it opens its
-// windows; with --headless it runs without one (see --help).
+// windows; with --headless it runs without one; --explain explains packets
+// (see --help).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -10,7 +11,11 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ExplainProgram.h"
 #include "HeadlessProgram.h"
+#include "PacketRecording.h"
+#include "RenderCommand.h"
+#include "RenderOptions.h"
 #include "SettingsFile.h"
 #include "SignviewOptions.h"
 #include "SignviewProgram.h"
@@ -19,12 +24,12 @@
 namespace {
 
 // The settings file: --settings, or signview.INI beside the program.
-QString settingsPath;
-
-SettingsFile ProgramSettings() {
-  if (!settingsPath.isEmpty()) return SettingsFile::AtPath(settingsPath.toStdString());
-  return SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
-                                  "signview.INI");
+std::unique_ptr<SettingsStore> ProgramSettings(const SignviewOptions& options) {
+  return std::make_unique<FileSettingsStore>([path = options.settings] {
+    if (!path.isEmpty()) return SettingsFile::AtPath(path.toStdString());
+    return SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
+                                    "signview.INI");
+  });
 }
 
 // Every connection holds a file descriptor until its packet is taken, and
@@ -46,9 +51,26 @@ QStringList Arguments(int argc, char* argv[]) {
   return arguments;
 }
 
-int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
+// The recording of --record, made (or emptied) before anything runs.
+// Nothing when the option is not given; a file that cannot be written ends
+// the program with exit code 2.
+std::unique_ptr<RecordingWriter> OpenRecording(const SignviewOptions& options, bool* failed) {
+  *failed = false;
+  if (options.record.isEmpty()) return nullptr;
+  std::string error;
+  auto recorder = RecordingWriter::Create(options.record.toStdString(), &error);
+  if (!recorder) {
+    std::fprintf(stderr, "signview: --record: cannot write %s\n", error.c_str());
+    *failed = true;
+  }
+  return recorder;
+}
+
+int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
+                std::unique_ptr<RecordingWriter> recorder) {
   QCoreApplication app(argc, argv);
-  HeadlessProgram program(ProgramSettings, options);
+  HeadlessProgram program(ProgramSettings(options), options);
+  program.Runtime().Record(std::move(recorder));
   if (auto error = program.Start()) {
     std::fprintf(stderr, "signview: %s\n", qPrintable(*error));
     program.Stop();
@@ -60,31 +82,14 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
   return app.exec();
 }
 
-// Display-type options given to the windowed program are stored as if they
-// had been chosen in the main window, which then reads them.
-void StoreWindowChoices(const SignviewOptions& options) {
-  if (!options.columns && !options.lines && !options.rows && !options.color && !options.port)
-    return;
-  SettingsFile file = ProgramSettings();
-  file.Load();
-  SimulatorSettings settings = ReadSimulatorSettings(file);
-  ApplyOptions(options, settings);
-  WriteSimulatorSettings(file, settings);
-  if (auto error = file.Save()) std::fprintf(stderr, "signview: %s\n", error->c_str());
-  if (file.SaveNote()) std::fprintf(stderr, "signview: %s\n", file.SaveNote()->c_str());
-}
-
-int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
+int RunWindows(int argc, char* argv[], const SignviewOptions& options,
+               std::unique_ptr<RecordingWriter> recorder) {
   QApplication app(argc, argv);
   // The program ends when the main window closes, whatever else is open.
   app.setQuitOnLastWindowClosed(false);
   try {
-    StoreWindowChoices(options);
-    SignviewProgram program(ProgramSettings);
-    if (options.clock) {
-      program.Platform().SetClockStart(*options.clock);
-      program.Intake().SetClock([&program] { return program.Platform().LocalNow(); });
-    }
+    SignviewProgram program(ProgramSettings(options), options);
+    program.Runtime().Record(std::move(recorder));
     QObject::connect(&program, &SignviewProgram::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     StopSignals stopSignals;
@@ -103,13 +108,21 @@ int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // signview --render OUT …: a picture file, without a window or a port.
+  if (const std::vector<std::string> args(argv + 1, argv + argc); IsRenderCommand(args))
+    return RunRenderCommand(args, stdout, stderr);
+  // --explain needs no port, window or Qt application.
+  if (explain::IsExplainCommand(argc, argv)) return explain::ExplainMain(argc, argv);
   const CommandLine command = ParseSignviewOptions(Arguments(argc, argv));
   if (const auto* exit = std::get_if<CommandLineExit>(&command)) {
     std::fprintf(exit->code == 0 ? stdout : stderr, "%s\n", qPrintable(exit->text));
     return exit->code;
   }
   const auto& options = std::get<SignviewOptions>(command);
-  settingsPath = options.settings;
+  bool unwritable = false;
+  auto recorder = OpenRecording(options, &unwritable);
+  if (unwritable) return 2;
   RaiseFileLimit();
-  return options.headless ? RunHeadless(argc, argv, options) : RunWindows(argc, argv, options);
+  return options.headless ? RunHeadless(argc, argv, options, std::move(recorder))
+                          : RunWindows(argc, argv, options, std::move(recorder));
 }

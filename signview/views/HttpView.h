@@ -2,20 +2,24 @@
 // The sign over HTTP, for browsers and scripts:
 //   GET /              a live page: the sign as it changes, the log below
 //   GET /display.png   the window's picture of the last tick
-//                      (?phase=a or ?phase=b: that flash phase)
+//                      (?phase=a or ?phase=b: that flash phase; ?scale=N)
+//   GET /animation.gif the last seconds as an animated GIF (?seconds=N,
+//                      ?scale=N; PictureAnswers.h), with a history
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
-// Unknown paths get 404, other methods on these paths 405. The server
-// answers HTTP only; packets go to the sign's own port.
+// HEAD is served like GET without the body; other methods get 405, unknown
+// paths 404. The server (HttpServer) answers HTTP only, within its limits;
+// packets go to the sign's own port. Routes are added with Server().
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
 #include <functional>
 #include <memory>
 
+#include "SignHistory.h"
 #include "SignState.h"
 
-class QHttpServer;
+#include "HttpServer.h"
 
 class HttpView : public QObject {
   Q_OBJECT
@@ -29,11 +33,19 @@ public:
   // when it cannot listen.
   quint16 Listen(const QHostAddress& address, quint16 port);
 
+  // Serves /animation.gif from history (none: 404); it must outlive the
+  // view.
+  void SetHistory(const SignHistory* history) { history_ = history; }
+
   // The JSON of /state.json for a snapshot (also used by tests).
   QJsonObject StateJson(const EngineSnapshot& snapshot) const;
 
+  // The server, for more routes and its limits.
+  HttpServer& Server() { return *server_; }
+
 private:
   SignState& state_;
+  const SignHistory* history_ = nullptr;
   std::function<void(QJsonObject&)> addState_;
-  std::unique_ptr<QHttpServer> server_;
+  std::unique_ptr<HttpServer> server_;
 };

@@ -268,11 +268,80 @@ TEST_F(SettingsFileTest, ASaveKeepsTheModeOfTheOldFile) {
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
 }
 
+// A save that changes nothing leaves the file as it is (no new file, no
+// wait for the disk); one that changes a value replaces it.
+TEST_F(SettingsFileTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+  const fs::path path = root_ / "same.INI";
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  SettingsFile first = SettingsFile::AtPath(path);
+  first.SetInteger("PC", "Remote", 5);
+  ASSERT_EQ(first.Save(), std::nullopt);
+  const ino_t written = inode();
+  ASSERT_NE(written, 0u);
+
+  SettingsFile same = SettingsFile::AtPath(path);
+  ASSERT_TRUE(same.Load());
+  same.SetInteger("PC", "Remote", 5);
+  ASSERT_EQ(same.Save(), std::nullopt);
+  EXPECT_EQ(inode(), written) << "the file was replaced by the same bytes";
+
+  SettingsFile changed = SettingsFile::AtPath(path);
+  ASSERT_TRUE(changed.Load());
+  changed.SetInteger("PC", "Remote", 6);
+  ASSERT_EQ(changed.Save(), std::nullopt);
+  EXPECT_NE(inode(), written);
+  EXPECT_NE(ReadText(path).find("Remote=6"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, AWritableProgramFolderKeepsTheFileBesideTheProgram) {
   fs::create_directory(root_ / "exe");
   SettingsFile settings = SettingsFile::ForProgram(root_ / "exe", "signsend.INI");
   EXPECT_EQ(settings.Path(), (root_ / "exe" / "signsend.INI").string());
   EXPECT_EQ(settings.ReadPath(), settings.Path());
+}
+
+TEST_F(SettingsFileTest, AFileBesideTheProgramNeedsNoNote) {
+  // A build folder: bin, but no share/lumidot beside it.
+  fs::create_directories(root_ / "build" / "bin");
+  SettingsFile settings = SettingsFile::ForProgram(root_ / "build" / "bin", "signsend.INI");
+  EXPECT_EQ(settings.Path(), (root_ / "build" / "bin" / "signsend.INI").string());
+  EXPECT_EQ(settings.FirstUseNote(), std::nullopt);
+}
+
+// An installed program (<prefix>/bin with <prefix>/share/lumidot beside it)
+// keeps its settings in the configuration folder even where it could write
+// its own folder (root in /usr/bin): the package owns that folder. The
+// first start there names the file once; after the first save there is no
+// more note.
+TEST_F(SettingsFileTest, AnInstalledProgramUsesTheConfigurationFolderAndNamesItOnce) {
+  const fs::path exe = root_ / "usr" / "bin";
+  fs::create_directories(exe);
+  fs::create_directories(root_ / "usr" / "share" / "lumidot" / "fonts");
+  fs::create_directory_symlink("usr/bin", root_ / "bin");  // as on Debian
+  const fs::path config = root_ / "config" / "lumidot" / "signview.INI";
+
+  for (const fs::path& dir : {exe, root_ / "bin"}) {
+    SettingsFile settings = SettingsFile::ForProgram(dir, "signview.INI");
+    EXPECT_EQ(settings.Path(), config.string()) << dir;
+    EXPECT_EQ(settings.FirstUseNote(),
+              "The settings are kept in " + config.string() + " (written when the program ends)")
+        << dir;
+  }
+
+  SettingsFile first = SettingsFile::ForProgram(exe, "signview.INI");
+  ASSERT_TRUE(first.Load());
+  first.SetInteger("PC", "Remote", 10240);
+  ASSERT_EQ(first.Save(), std::nullopt);
+  EXPECT_EQ(first.FirstUseNote(), std::nullopt);
+  EXPECT_FALSE(fs::exists(exe / "signview.INI"));
+
+  SettingsFile again = SettingsFile::ForProgram(exe, "signview.INI");
+  EXPECT_EQ(again.FirstUseNote(), std::nullopt);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.GetInteger("PC", "Remote", 0), 10240);
 }
 
 TEST_F(SettingsFileTest, WithoutAProgramFolderTheFileGoesToTheConfigurationFolder) {
@@ -312,11 +381,13 @@ TEST_F(SettingsFileTest, AReadOnlyProgramFolderIsReadUntilTheConfigurationCopyEx
         SettingsFile first = SettingsFile::ForProgram(exe, "signsend.INI");
         if (first.Path() != config.string()) std::_Exit(11);
         if (first.ReadPath() != (exe / "signsend.INI").string()) std::_Exit(12);
+        if (!first.FirstUseNote()) std::_Exit(17);
         if (!first.Load() || first.GetString("PC", "Port", "") != "1234") std::_Exit(13);
         first.SetString("PC", "Port", "4321");
         if (first.Save()) std::_Exit(14);
         SettingsFile second = SettingsFile::ForProgram(exe, "signsend.INI");
         if (second.ReadPath() != config.string()) std::_Exit(15);
+        if (second.FirstUseNote()) std::_Exit(18);
         if (!second.Load() || second.GetString("PC", "Port", "") != "4321") std::_Exit(16);
         std::_Exit(0);
       },

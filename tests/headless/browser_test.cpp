@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "HeadlessSign.h"
 #include "LedGrid.h"
-#include "SignviewProcess.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ protected:
     // A still text: the picture is the same at every tick.
     ASSERT_TRUE(sign.Send({"$C2GREEN$CR$C1RED"}));
   }
-  SignviewProcess sign;
+  HeadlessSign sign;
 };
 
 TEST_F(BrowserTest, TheScreenshotShowsTheLedsWhereThePictureHasThem) {

@@ -6,8 +6,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include "ShellTestSupport.h"
-#include "SignviewProcess.h"
+#include "HeadlessSign.h"
+#include "LoopbackClient.h"
 
 namespace {
 

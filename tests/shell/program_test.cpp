@@ -5,26 +5,33 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "ElidedLabel.h"
+#include "FileText.h"
+#include "LoopbackClient.h"
+#include "LumidotVersion.h"
 #include "Packet.h"
-#include "ShellTestSupport.h"
+#include "SettingsFile.h"
 #include "SignviewProgram.h"
 #include "StopSignals.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -46,17 +53,13 @@ protected:
   }
 
   std::string IniPath() const { return dir.filePath("signview.INI").toStdString(); }
-  void WriteIni(const std::string& text) { std::ofstream(iniPath, std::ios::binary) << text; }
-  std::string IniText() const {
-    std::ifstream in(iniPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void WriteIni(const std::string& text) { WriteFileText(iniPath, text); }
+  std::string IniText() const { return ReadFileText(iniPath); }
 
   // Makes the program on the settings file at iniPath (not shown yet).
   void Make() {
-    program = std::make_unique<SignviewProgram>([this] { return SettingsFile::AtPath(iniPath); });
+    program = std::make_unique<SignviewProgram>(
+        std::make_unique<FileSettingsStore>([this] { return SettingsFile::AtPath(iniPath); }));
     Form().SetMessageBox([this](const QString& text) { messages << text; });
     Form().SetUpdatePause(20);
     QObject::connect(program.get(), &SignviewProgram::finished, [this] { finished = true; });
@@ -69,12 +72,12 @@ protected:
     WriteIni("[PC]\nRemote=" + std::to_string(port) + "\n" + settings);
     Make();
     program->Start();
-    ASSERT_TRUE(WaitUntil([&] { return program->Intake().Port() == port; }));
+    ASSERT_TRUE(WaitUntil([&] { return program->Runtime().Intake().Port() == port; }));
   }
 
   TMainForm& Form() { return program->MainForm(); }
   QStringList LogLines() {
-    program->Log().Flush();
+    program->Runtime().Log().Flush();
     const QString text = Form().Memo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
   }
@@ -109,15 +112,45 @@ TEST_F(ProgramTest, WithoutASettingsFileEveryChoiceIsItsDefault) {
   EXPECT_EQ(Form().Parameters(), DeviceParameters{});
   EXPECT_TRUE(LogLines().isEmpty());
 
-  // The first close makes the file, with both sections and all 18 keys.
+  // The first close makes the file, with its three sections and all 19
+  // keys.
   ASSERT_TRUE(Form().close());
   EXPECT_TRUE(finished);
   const std::string text = IniText();
   EXPECT_NE(text.find("[PC]"), std::string::npos);
   EXPECT_NE(text.find("[EEPROM]"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 18) << text;
+  EXPECT_NE(text.find("[View]\nZoom=1\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 19) << text;
   EXPECT_NE(text.find("Remote=10001\n"), std::string::npos);
   EXPECT_NE(text.find("ADRESA=127\n"), std::string::npos);
+}
+
+// An installed signview (<prefix>/bin with <prefix>/share/lumidot beside it)
+// keeps its settings in the configuration folder; its first start there
+// names the file in the log box, and the first close writes it there.
+TEST_F(ProgramTest, AnInstalledProgramNamesItsSettingsFileInTheLogOnFirstStart) {
+  const QString prefix = dir.filePath("usr");
+  ASSERT_TRUE(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/lumidot/fonts"));
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+  const std::string exeDir = (prefix + "/bin").toStdString();
+  const QString settings = dir.filePath("config/lumidot/signview.INI");
+  const QString note = "The settings are kept in " + settings + " (written when the program ends)";
+
+  program = std::make_unique<SignviewProgram>(std::make_unique<FileSettingsStore>(
+      [exeDir] { return SettingsFile::ForProgram(exeDir, "signview.INI"); }));
+  EXPECT_TRUE(WaitForLog(note)) << LogLines().join('\n').toStdString();
+  ASSERT_TRUE(Form().close());
+  EXPECT_TRUE(QFile::exists(settings));
+  EXPECT_FALSE(QFile::exists(prefix + "/bin/signview.INI"));
+
+  program = std::make_unique<SignviewProgram>(std::make_unique<FileSettingsStore>(
+      [exeDir] { return SettingsFile::ForProgram(exeDir, "signview.INI"); }));
+  EXPECT_FALSE(LogLines().contains(note));
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
@@ -144,7 +177,7 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
     makerShown |= label->text() == "Orvane";
   EXPECT_TRUE(makerShown);
 
-  EXPECT_EQ(f.StatusPanel1->text(), "Version 1.04.00 TCP/IP");
+  EXPECT_EQ(f.StatusPanel1->text(), QString("Version %1 TCP/IP").arg(kLumidotVersion));
   EXPECT_EQ(f.StatusPanel0->text(), "");
   EXPECT_EQ(f.StatusMessage->text(), "");
   EXPECT_TRUE(LogLines().isEmpty());
@@ -152,7 +185,7 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
   EXPECT_FALSE(program->Simulator().isVisible());
   EXPECT_EQ(program->Simulator().windowTitle(), "Simulation");
   EXPECT_EQ(program->Simulator().Engine(), nullptr);
-  EXPECT_EQ(program->Threads().Running(), 0u);
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
 }
 
 TEST_F(ProgramTest, TheFileStoresItemPositionsNotNumbers) {
@@ -180,13 +213,15 @@ TEST_F(ProgramTest, AStoredIndexOutsideItsListLeavesTheListEmptyAndTheSignDark) 
   // The engine ends in its set-up; the window forgets it.
   Form().Button1->click();
   ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
-  EXPECT_TRUE(WaitUntil(
-      [&] { return program->Threads().Running() == 0 && !program->Simulator().Engine(); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return program->Runtime().Threads().Running() == 0 && !program->Simulator().Engine();
+  }));
 
   // Once a line count is chosen, "Update" starts the sign.
   Form().ComboBox2->setCurrentIndex(1);
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return program->Platform().LatestSnapshot().lines == 16; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return program->Runtime().Platform().LatestSnapshot().lines == 16; }));
 }
 
 TEST_F(ProgramTest, UpdateShowsTheSignWithItsAddress) {
@@ -195,7 +230,8 @@ TEST_F(ProgramTest, UpdateShowsTheSignWithItsAddress) {
   EXPECT_FALSE(program->Simulator().isVisible());  // the pause comes first
   EXPECT_TRUE(Form().UpdatePending());
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "#5"; }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "#5"; }));
 }
 
 TEST_F(ProgramTest, UpdateTwiceInARowLeavesOneEngine) {
@@ -205,14 +241,14 @@ TEST_F(ProgramTest, UpdateTwiceInARowLeavesOneEngine) {
   Form().Button1->click();
   UpdateAndWaitForTheSign();
   const auto first = program->Simulator().Engine();
-  EXPECT_TRUE(WaitUntil([&] { return program->Threads().Running() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return program->Runtime().Threads().Running() == 1; }));
 
   // Twice more, the second after the window showed again.
   Form().Button1->click();
   UpdateAndWaitForTheSign();
   Form().Button1->click();
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(WaitUntil([&] { return program->Threads().Running() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return program->Runtime().Threads().Running() == 1; }));
   EXPECT_NE(program->Simulator().Engine(), first);
   EXPECT_TRUE(first->Finished());
 }
@@ -220,7 +256,8 @@ TEST_F(ProgramTest, UpdateTwiceInARowLeavesOneEngine) {
 TEST_F(ProgramTest, APacketOverTcpIsCountedLoggedInterpretedAndShown) {
   StartOnFreePort();
   UpdateAndWaitForTheSign();
-  ASSERT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "#127"; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "#127"; }));
 
   ASSERT_TRUE(SendPacket(port, Packet("ABC")));
   ASSERT_TRUE(WaitForLog("Write Data"));
@@ -230,8 +267,8 @@ TEST_F(ProgramTest, APacketOverTcpIsCountedLoggedInterpretedAndShown) {
   EXPECT_TRUE(kStampLine.match(lines[dump - 1]).hasMatch()) << lines[dump - 1].toStdString();
   EXPECT_EQ(lines.indexOf("Write Data"), dump + 1);
   EXPECT_EQ(Form().StatusPanel0->text(), "Data Pockets = 1");
-  EXPECT_TRUE(
-      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "ABC\x03"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "ABC\x03"; }));
 
   ASSERT_TRUE(SendPacket(port, Packet("DEF")));
   EXPECT_TRUE(WaitUntil([&] { return Form().StatusPanel0->text() == "Data Pockets = 2"; }));
@@ -242,8 +279,8 @@ TEST_F(ProgramTest, APacketForAddressZeroIsInterpretedInFull) {
   UpdateAndWaitForTheSign();
   ASSERT_TRUE(SendPacket(port, Packet("Hi", 0x00)));
   ASSERT_TRUE(WaitForLog("02H,"));
-  EXPECT_TRUE(
-      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Hi\x03"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "Hi\x03"; }));
 }
 
 TEST_F(ProgramTest, AnEmptyConnectionBlanksTheSign) {
@@ -252,7 +289,8 @@ TEST_F(ProgramTest, AnEmptyConnectionBlanksTheSign) {
   { LoopbackClient silent(port); }
   ASSERT_TRUE(WaitForLog("Write Data"));
   EXPECT_TRUE(LogLines().contains(""));  // the empty dump line
-  EXPECT_TRUE(WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()).empty(); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ShownText(program->Runtime().Platform().LatestSnapshot()).empty(); }));
 }
 
 TEST_F(ProgramTest, APacketThatCameWhileTheWindowWasClosedIsShownAtUpdate) {
@@ -260,8 +298,8 @@ TEST_F(ProgramTest, APacketThatCameWhileTheWindowWasClosedIsShownAtUpdate) {
   ASSERT_TRUE(SendPacket(port, Packet("Early")));
   ASSERT_TRUE(WaitUntil([&] { return LogLines().size() == 2; }));
   UpdateAndWaitForTheSign();
-  EXPECT_TRUE(
-      WaitUntil([&] { return ShownText(program->Platform().LatestSnapshot()) == "Early\x03"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ShownText(program->Runtime().Platform().LatestSnapshot()) == "Early\x03"; }));
 }
 
 // The picture that an engine with the same choices paints at its first
@@ -331,7 +369,7 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
   const quint16 second = FreePort();
   Form().LabeledEdit->setText(QString::number(second));
   Form().Button1->click();
-  EXPECT_EQ(program->Intake().Port(), second);
+  EXPECT_EQ(program->Runtime().Intake().Port(), second);
   EXPECT_TRUE(LogLines().contains(QStringLiteral("Listening on port %1").arg(second)));
   ASSERT_TRUE(SendPacket(second, Packet("X")));
   ASSERT_TRUE(WaitForLog("02H,FFH,58H,03H,"));
@@ -355,9 +393,99 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
     EXPECT_TRUE(line.startsWith(c.problem)) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral("; still listening on port %1").arg(second)))
         << line.toStdString();
-    EXPECT_TRUE(Form().StatusMessage->text().startsWith(c.problem));
-    EXPECT_EQ(program->Intake().Port(), second);
+    EXPECT_EQ(Form().StatusMessage->Message(), line);
+    EXPECT_EQ(program->Runtime().Intake().Port(), second);
   }
+}
+
+// The status bar shows the whole message, as the log has it: what fits of
+// it, its start and its end, and all of it as the tool tip.
+TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
+  StartOnFreePort();
+  Form().LabeledEdit->setText("70000");
+  Form().Button1->click();
+  QCoreApplication::processEvents();  // the bar laid out anew
+  const QString whole =
+      QStringLiteral(
+          "Port \"70000\" is not a port number from 1 to 65535; still listening on port %1")
+          .arg(port);
+  EXPECT_EQ(LogLines().last(), whole);
+  ElidedLabel* label = Form().StatusMessage;
+  EXPECT_EQ(label->toolTip(), whole);
+  const QString shown = label->text();
+  EXPECT_TRUE(shown.startsWith("Port \"")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("; still listening on port %1").arg(port)))
+      << shown.toStdString();
+  EXPECT_TRUE(shown == whole || shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width())
+      << "the text runs past the panel's edge";
+  // The version beside it keeps its room.
+  QLabel* version = Form().StatusPanel1;
+  EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()),
+            version->contentsRect().width());
+  // A port that opens clears it.
+  Form().LabeledEdit->setText(QString::number(port));
+  Form().Button1->click();
+  EXPECT_EQ(label->text(), "");
+  EXPECT_EQ(label->toolTip(), "");
+}
+
+// The simulation window opens at its design position until the operator
+// moves it; then where it was put, for the rest of the run and the next
+// start, kept in a section of its own beside the keys already there.
+TEST_F(ProgramTest, TheSimulationWindowOpensWhereTheOperatorPutIt) {
+  StartOnFreePort("[Simulation]\nNote=kept\n");
+  TSimulator& simulator = program->Simulator();
+  EXPECT_EQ(simulator.pos(), TSimulator::kDesignPosition) << "a file without the position";
+  UpdateAndWaitForTheSign();
+  const QPoint put(211, 87);
+  simulator.move(put);
+  ASSERT_TRUE(WaitUntil([&] { return simulator.pos() == put; }));
+  UpdateAndWaitForTheSign();
+  EXPECT_EQ(simulator.pos(), put) << "where it was put, after Update";
+  ASSERT_TRUE(Form().close());
+  const std::string text = IniText();
+  EXPECT_NE(text.find("[Simulation]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Note=kept\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Left=211\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Top=87\n"), std::string::npos) << text;
+  program.reset();
+
+  Make();
+  EXPECT_EQ(program->Simulator().pos(), put) << "the next start";
+  program.reset();
+  // A place on no screen (a desktop that had more of them): the design one.
+  WriteIni("[Simulation]\nLeft=-30000\nTop=-30000\n");
+  Make();
+  EXPECT_EQ(program->Simulator().pos(), TSimulator::kDesignPosition);
+}
+
+// Only a port is saved: a whole number outside 1 to 65535 in the port edit
+// keeps the port listened on (else the one read at start), so the next
+// start listens somewhere.
+TEST_F(ProgramTest, AnInvalidPortIsNotSaved) {
+  for (const QString edit : {"0", "99999", "-5", "$10000"}) {
+    SCOPED_TRACE(edit.toStdString());
+    StartOnFreePort();
+    Form().LabeledEdit->setText(edit);
+    Form().Button1->click();
+    ASSERT_TRUE(Form().close());
+    EXPECT_NE(IniText().find("Remote=" + std::to_string(port) + "\n"), std::string::npos)
+        << IniText();
+    program.reset();
+  }
+  // Not listening at all: the valid port read at start is kept.
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  WriteIni("[PC]\nRemote=" + std::to_string(holder.serverPort()) + "\n");
+  Make();
+  program->Start();
+  ASSERT_TRUE(WaitUntil([&] { return !LogLines().isEmpty(); }));
+  Form().LabeledEdit->setText("99999");
+  ASSERT_TRUE(Form().close());
+  EXPECT_NE(IniText().find("Remote=" + std::to_string(holder.serverPort()) + "\n"),
+            std::string::npos)
+      << IniText();
 }
 
 TEST_F(ProgramTest, APortHeldByAnotherProgramAtStartIsReported) {
@@ -370,8 +498,8 @@ TEST_F(ProgramTest, APortHeldByAnotherProgramAtStartIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return !LogLines().isEmpty(); }));
   EXPECT_TRUE(LogLines().first().startsWith(problem));
   EXPECT_TRUE(LogLines().first().endsWith("; no packets can arrive"));
-  EXPECT_TRUE(Form().StatusMessage->text().startsWith(problem));
-  EXPECT_FALSE(program->Intake().Listening());
+  EXPECT_TRUE(Form().StatusMessage->Message().startsWith(problem));
+  EXPECT_FALSE(program->Runtime().Intake().Listening());
 }
 
 TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
@@ -406,7 +534,7 @@ TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
 TEST_F(ProgramTest, TheLogBoxKeepsTheLastTenThousandLines) {
   Make();
   for (int i = 0; i < LogSink::kMaxLines + 50; ++i)
-    program->Log().Append(QStringLiteral("line %1").arg(i));
+    program->Runtime().Log().Append(QStringLiteral("line %1").arg(i));
   const QStringList lines = LogLines();
   ASSERT_EQ(lines.size(), LogSink::kMaxLines);
   EXPECT_EQ(lines.first(), "line 50");
@@ -417,12 +545,13 @@ TEST_F(ProgramTest, ClosingWhileTextScrollsEndsEveryThread) {
   StartOnFreePort();
   UpdateAndWaitForTheSign();
   ASSERT_TRUE(SendPacket(port, Packet("ABC$MHello$CRXYZ")));
-  ASSERT_TRUE(WaitUntil([&] { return program->Platform().LatestSnapshot().moving; }));
-  ASSERT_TRUE(WaitUntil([&] { return program->Threads().Running() == 2; }));  // engine, moving text
+  ASSERT_TRUE(WaitUntil([&] { return program->Runtime().Platform().LatestSnapshot().moving; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return program->Runtime().Threads().Running() == 2; }));  // engine, moving text
 
   ASSERT_TRUE(Form().close());
   EXPECT_TRUE(finished);
-  EXPECT_EQ(program->Threads().Running(), 0u);
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
 }
 
 TEST_F(ProgramTest, ClosingWhilePacketsArriveEndsCleanly) {
@@ -435,15 +564,15 @@ TEST_F(ProgramTest, ClosingWhilePacketsArriveEndsCleanly) {
       if (SendPacket(port, Packet("flood " + std::to_string(sent.load())))) ++sent;
     }
   });
-  const bool flowing = WaitUntil([&] { return program->Intake().PacketCount() > 50; });
+  const bool flowing = WaitUntil([&] { return program->Runtime().Intake().PacketCount() > 50; });
   const bool closed = Form().close();
   stop = true;
   sender.join();
   ASSERT_TRUE(flowing);
   ASSERT_TRUE(closed);
   EXPECT_TRUE(finished);
-  EXPECT_EQ(program->Threads().Running(), 0u);
-  EXPECT_FALSE(program->Intake().Listening());
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
+  EXPECT_FALSE(program->Runtime().Intake().Listening());
 }
 
 TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
@@ -454,7 +583,7 @@ TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
                    &SignviewProgram::RequestStop);
   std::raise(SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return finished; }));
-  EXPECT_EQ(program->Threads().Running(), 0u);
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
   EXPECT_NE(IniText().find("[EEPROM]"), std::string::npos);
 }
 

@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QTest>
 
-#include "LoopbackPeer.h"
+#include "LoopbackClient.h"
+#include "LoopbackListener.h"
+#include "LumidotVersion.h"
 #include "QtPrinting.h"
 #include "SendCommandLine.h"
 
@@ -37,7 +39,7 @@ QStringList HostAndPort(quint16 port) {
 }
 
 TEST(CommandLine, SendsEachTextOnAConnectionOfItsOwn) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const Outcome run =
       RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("ABC") << QStringLiteral("čau"));
   EXPECT_EQ(run.exitCode, kExitSent) << run.err.toStdString();
@@ -51,7 +53,7 @@ TEST(CommandLine, SendsEachTextOnAConnectionOfItsOwn) {
 }
 
 TEST(CommandLine, WithoutTextsEachLineOfInputIsSent) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const Outcome run =
       RunSignsend(HostAndPort(peer.Port()) << QStringLiteral("--address") << QStringLiteral("0x10"),
                   "first\r\n\nthird\n");
@@ -65,9 +67,9 @@ TEST(CommandLine, WithoutTextsEachLineOfInputIsSent) {
 }
 
 TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const QString port = QString::number(peer.Port());
-  const QString nobody = QString::number(PortWithoutListener());
+  const QString nobody = QString::number(FreePort());
   const struct {
     QStringList arguments;
     int exitCode;
@@ -108,7 +110,7 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
 // One line of input that cannot be sent must not hold back the others:
 // each bad line is named with its number, every good one is sent.
 TEST(CommandLine, EveryGoodLineOfInputIsSentAndEachBadOneNamed) {
-  LoopbackPeer peer;
+  LoopbackListener peer;
   const Outcome run = RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') +
                                                                 "\nthree\n\xCE\xA9mega\nfive\n"
                                                                 "bad \xFF byte\nseven");
@@ -129,7 +131,7 @@ TEST(CommandLine, EveryGoodLineOfInputIsSentAndEachBadOneNamed) {
 TEST(CommandLine, TellsItsVersionAndUsage) {
   const Outcome version = RunSignsend({QStringLiteral("--version")});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "signsend 1.04.00\n");
+  EXPECT_EQ(version.out, QString("signsend %1\n").arg(kLumidotVersion));
   const Outcome help = RunSignsend({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains("--host <HOST>")) << help.out.toStdString();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -13,7 +15,8 @@
 #include <fstream>
 #include <memory>
 
-#include "LoopbackPeer.h"
+#include "LoopbackClient.h"
+#include "LoopbackListener.h"
 #include "PacketSender.h"
 #include "QtPrinting.h"
 #include "TForm1.h"
@@ -61,7 +64,7 @@ protected:
   }
 
   QTemporaryDir folder_;
-  LoopbackPeer peer_;
+  LoopbackListener peer_;
   std::unique_ptr<TForm1> form_;
 };
 
@@ -148,7 +151,7 @@ TEST_F(FormTest, TheHistoryHoldsEachTextOnceInTheOrderFirstSent) {
 }
 
 TEST_F(FormTest, ARefusedConnectionLogsOnlyErrorConnectionAndTheNextSendWorks) {
-  Send(QStringLiteral("lost"), QString::number(PortWithoutListener()));
+  Send(QStringLiteral("lost"), QString::number(FreePort()));
   EXPECT_EQ(LogLines(), QStringList({"Error connection"}));
   EXPECT_TRUE(History().isEmpty());
 
@@ -225,6 +228,28 @@ TEST_F(FormTest, TheButtonRestsWhileAConnectHangsUntilTheTimeOut) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return form_->BtnSend->isEnabled(); }, 10000));
   EXPECT_EQ(LogLines(), QStringList({"Error connection"}));
   EXPECT_TRUE(History().isEmpty());
+}
+
+// An installed signsend (<prefix>/bin with <prefix>/share/lumidot beside
+// it) keeps its settings in the configuration folder and names the file in
+// its log on the first start; closing writes it there.
+TEST_F(FormTest, AnInstalledSenderNamesItsSettingsFileInTheLog) {
+  const QString prefix = folder_.filePath(QStringLiteral("usr"));
+  ASSERT_TRUE(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/lumidot"));
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toLocal8Bit());
+  const QString settings = folder_.filePath(QStringLiteral("config/lumidot/signsend.INI"));
+
+  form_ = std::make_unique<TForm1>(
+      SettingsFile::ForProgram((prefix + "/bin").toStdString(), "signsend.INI"));
+  EXPECT_EQ(LogLines(), QStringList("The settings are kept in " + settings +
+                                    " (written when the program ends)"));
+  EXPECT_TRUE(form_->close());
+  EXPECT_TRUE(QFile::exists(settings));
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(FormTest, WithoutASettingsFileTheDefaultsShow) {

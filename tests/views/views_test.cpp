@@ -2,19 +2,15 @@
 // terminal frame, the log ring and the HTTP view over real loopback HTTP.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstring>
 
+#include "HttpFetch.h"
 #include "HttpView.h"
 #include "PictureRender.h"
 #include "PngImage.h"
@@ -123,29 +119,6 @@ TEST(PngImage, WritesAFileAReaderCanDecode) {
   EXPECT_FALSE(WritePngAtomically(RenderPicture(s, true), dir.filePath("no/such/dir.png"), &error));
 }
 
-// A small HTTP client over QNetworkAccessManager, waiting on the event loop.
-struct Reply {
-  int status = 0;
-  QByteArray body;
-  QByteArray type;
-};
-
-Reply Fetch(const QString& url, const QByteArray& method = "GET") {
-  QNetworkAccessManager manager;
-  QNetworkRequest request{QUrl(url)};
-  QNetworkReply* reply = manager.sendCustomRequest(request, method);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  loop.exec();
-  Reply r;
-  r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  r.body = reply->readAll();
-  r.type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-  delete reply;
-  return r;
-}
-
 class HttpViewTest : public ::testing::Test {
 protected:
   SignState state;
@@ -170,7 +143,7 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   ShowText("Hi\x8a", 0);
   state.AppendLog("Write Data");
 
-  const Reply s = Fetch(Url("/state.json"));
+  const HttpReply s = Fetch(Url("/state.json"));
   ASSERT_EQ(s.status, 200);
   const QJsonObject json = QJsonDocument::fromJson(s.body).object();
   EXPECT_EQ(json["columns"].toInt(), 96);
@@ -181,7 +154,7 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   EXPECT_EQ(json["tick"].toInt(), 42);
   EXPECT_EQ(json["packets"].toInt(), 7);
 
-  const Reply log = Fetch(Url("/log"));
+  const HttpReply log = Fetch(Url("/log"));
   ASSERT_EQ(log.status, 200);
   EXPECT_EQ(QJsonDocument::fromJson(log.body)["lines"][0]["line"].toString(), "Write Data");
 
@@ -190,7 +163,7 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   for (auto [query, colour] : {std::pair{"/display.png", kPalette[0]},  // phase B shows
                                {"/display.png?phase=a", kPalette[1]},
                                {"/display.png?phase=b", kPalette[0]}}) {
-    const Reply png = Fetch(Url(query));
+    const HttpReply png = Fetch(Url(query));
     ASSERT_EQ(png.status, 200) << query;
     EXPECT_EQ(png.type, "image/png");
     const QImage image = QImage::fromData(png.body, "PNG");
@@ -199,7 +172,7 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   }
   EXPECT_EQ(Fetch(Url("/display.png?phase=c")).status, 400);
 
-  const Reply page = Fetch(Url("/"));
+  const HttpReply page = Fetch(Url("/"));
   EXPECT_EQ(page.status, 200);
   EXPECT_TRUE(page.body.contains("/display.png"));
   EXPECT_FALSE(page.body.contains("http://")) << "the page loads nothing from elsewhere";
@@ -232,9 +205,3 @@ TEST_F(HttpViewTest, AHugeHeaderDoesNoHarm) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

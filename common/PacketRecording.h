@@ -1,0 +1,106 @@
+#pragma once
+// Recordings of received packets: a text file with one JSON object per
+// line and per packet, in the order of arrival:
+//
+//   {"ms":1234,"time":"2026-03-05T07:08:09.123","peer":"127.0.0.1:40000","hex":"02FF414203"}
+//
+// ms: milliseconds since the recording started; time: the local time of
+// arrival (to the millisecond); peer: the sender's address and port; hex:
+// the packet's bytes as received, two hexadecimal digits each. Readers need
+// only "ms" and "hex" and ignore keys they do not know.
+//
+// The writer appends each line whole with a single write, so a recorder
+// that crashes or is killed leaves every line written before it whole; at
+// worst the line being written at that moment is cut short, and the reader
+// reports that torn last line and skips it.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RecordedPacket {
+  int64_t ms = 0;    // since the recording started; not negative
+  std::string time;  // "YYYY-MM-DDTHH:MM:SS.mmm", local; may be empty
+  std::string peer;  // "address:port"; may be empty
+  std::vector<uint8_t> bytes;
+
+  bool operator==(const RecordedPacket&) const = default;
+};
+
+// The line for a packet, without the line break.
+std::string RecordingLine(const RecordedPacket& packet);
+
+// The packet of one line, or nothing (with the reason in why) when the line
+// is no JSON object with a whole number "ms" of at least 0 and a "hex" of
+// pairs of hexadecimal digits.
+std::optional<RecordedPacket> ParseRecordingLine(std::string_view line, std::string* why);
+
+// A line that was skipped: its number (from 1) and why. torn: it is the
+// last line and has no line break, as a recorder that stopped while
+// writing it leaves it.
+struct RecordingProblem {
+  std::size_t line = 0;
+  std::string what;
+  bool torn = false;
+};
+
+struct Recording {
+  std::vector<RecordedPacket> packets;     // every good line, in file order
+  std::vector<RecordingProblem> problems;  // every line skipped (blank lines are not)
+};
+
+// Reads a recording's text: every good line a packet, every other line a
+// problem; never fails.
+Recording ParseRecording(std::string_view text);
+
+// Reads a recording file; nothing (with the reason in error) when it cannot
+// be read.
+std::optional<Recording> ReadRecording(const std::string& path, std::string* error);
+
+// "YYYY-MM-DDTHH:MM:SS.mmm" of the computer's local time now.
+std::string RecordingTimeNow();
+
+// Appends packets to a recording file as they arrive. Any thread; lines of
+// packets appended at the same time never mix.
+class RecordingWriter {
+public:
+  // What a line outlives once Append has returned: a crash or kill of the
+  // program (the line is in the system's hands), or also a power loss
+  // (the line is on the disk: slower, one disk flush per packet).
+  enum class Durability { ProgramCrash, PowerLoss };
+
+  // Creates the file, or empties it when it exists; the recording's clock
+  // starts now. Nothing, with the reason in error, when it cannot.
+  static std::unique_ptr<RecordingWriter> Create(const std::string& path, std::string* error,
+                                                 Durability durability = Durability::ProgramCrash);
+  ~RecordingWriter();
+  RecordingWriter(const RecordingWriter&) = delete;
+  RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+  // Appends packet's line. Nothing on success, else why not; after a failed
+  // append the next line starts on a line of its own.
+  std::optional<std::string> Append(const RecordedPacket& packet);
+
+  // Appends a packet that arrives now: ms from the recording's start, time
+  // as given or, when empty, the computer's local time now.
+  std::optional<std::string> Record(std::span<const uint8_t> bytes, const std::string& peer,
+                                    const std::string& time = {});
+
+  // Milliseconds since the recording started.
+  int64_t ElapsedMs() const;
+  const std::string& Path() const { return path_; }
+
+private:
+  RecordingWriter(int fd, std::string path, Durability durability);
+
+  int fd_;
+  std::string path_;
+  Durability durability_;
+  int64_t startNs_;
+  std::mutex mutex_;
+  bool lineOpen_ = false;  // a failed write may have left part of a line
+};

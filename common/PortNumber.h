@@ -1,0 +1,21 @@
+#pragma once
+// TCP port numbers as the programs take them from their windows, command
+// lines and settings: 1 to 65535 (0 names no port).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+inline constexpr int32_t kLowestPort = 1;
+inline constexpr int32_t kHighestPort = 65535;
+
+// How messages name the range: "a port number from 1 to 65535".
+inline constexpr std::string_view kPortRangeText = "a port number from 1 to 65535";
+
+constexpr bool IsPortNumber(int64_t number) {
+  return number >= kLowestPort && number <= kHighestPort;
+}
+
+// The port a text names, read as ParseInteger reads integers (decimal, or
+// hexadecimal with "$" or "0x"); nothing when the text is no integer or
+// the integer is outside 1 to 65535.
+std::optional<uint16_t> ParsePort(std::string_view text);

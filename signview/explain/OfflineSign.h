@@ -1,0 +1,53 @@
+#pragma once
+// A sign without window, port or thread, for explaining packets offline: a
+// real engine with the shipped font files, on a platform that runs every
+// step on the calling thread, paints nowhere, does not wait, and keeps the
+// log lines and the engine's packet reports. Packets are taken one per
+// tick, in order, as a sign takes packets that arrive a tick apart.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PacketExplanation.h"
+
+class Tsiml;
+
+namespace explain {
+
+class OfflinePlatform;
+
+class OfflineSign {
+public:
+  // fontDirectories: where the font files are looked for, in order.
+  OfflineSign(const SignGeometry& sign, std::vector<std::string> fontDirectories);
+  ~OfflineSign();
+  OfflineSign(const OfflineSign&) = delete;
+  OfflineSign& operator=(const OfflineSign&) = delete;
+
+  // Starts the engine. Returns why it could not (no font file for the
+  // geometry), or nothing.
+  std::optional<std::string> Start();
+
+  struct Result {
+    std::vector<std::string> statusLines;  // what the engine logged for the packet
+    Explanation explanation;               // layout warnings included
+  };
+  // Hands packet to the sign's mailbox, runs one tick and explains the
+  // packet with what that tick's layout pass found. Start must have
+  // succeeded.
+  Result Explain(std::span<const uint8_t> packet);
+
+  // The engine, for tests that look at what it shows.
+  Tsiml& Engine() { return *engine_; }
+
+private:
+  SignGeometry sign_;
+  std::unique_ptr<OfflinePlatform> platform_;
+  std::shared_ptr<Tsiml> engine_;
+  uint64_t tag_ = 0;
+};
+
+}  // namespace explain

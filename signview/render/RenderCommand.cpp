@@ -1,0 +1,156 @@
+#include "RenderCommand.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <variant>
+
+#include "CivilTime.h"
+#include "GifAnimation.h"
+#include "PictureRender.h"
+#include "PngImage.h"
+#include "ProgramFolders.h"
+#include "RenderOptions.h"
+#include "SettingsFile.h"
+#include "SignRun.h"
+#include "SimulatorSettings.h"
+
+namespace {
+
+int Usage(std::FILE* err, const std::string& why) {
+  std::fprintf(err, "signview: %s\nTry 'signview --render --help'.\n", why.c_str());
+  return 2;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteFileAtomically(const std::string& path,
+                                               const std::vector<uint8_t>& bytes) {
+  // A new name beside the file; mode 0666 less the umask, as for any file
+  // the user makes.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) return std::string(std::strerror(errno));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return why;
+  }
+  return std::nullopt;
+}
+
+int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  const auto parsed = ParseRenderOptions(args);
+  if (const auto* exit = std::get_if<RenderExit>(&parsed)) {
+    std::fputs(exit->text.c_str(), exit->code == 0 ? out : err);
+    if (!exit->text.empty() && exit->text.back() != '\n')
+      std::fputc('\n', exit->code == 0 ? out : err);
+    return exit->code;
+  }
+  const RenderOptions& o = std::get<RenderOptions>(parsed);
+  const std::string exeDir = ExecutableDirectory();
+
+  // The display type and parameters: the settings file, then the options.
+  SettingsFile file = o.settings.empty() ? SettingsFile::ForProgram(exeDir, "signview.INI")
+                                         : SettingsFile::AtPath(o.settings);
+  if (!file.Load())
+    std::fprintf(err, "signview: %s cannot be read; using the defaults\n", file.ReadPath().c_str());
+  SimulatorSettings settings = ReadSimulatorSettings(file);
+  const std::optional<int> RenderOptions::*chosen[] = {&RenderOptions::columns,
+                                                       &RenderOptions::lines, &RenderOptions::rows};
+  for (std::size_t i = 0; i < kDisplayLists.size(); ++i)
+    if (const auto& number = o.*chosen[i])
+      settings.*kDisplayLists[i].index = IndexOfItem(kDisplayLists[i], *number);
+  if (o.color) settings.color = *o.color;
+  const DisplayChoices choices = ChoicesOf(settings);
+  if (choices.columns.empty() || choices.lines.empty() || choices.rows.empty())
+    return Usage(err, "the settings file " + file.ReadPath() +
+                          " chooses no display type; give --columns, --lines and --rows");
+
+  SignRunSetup setup;
+  setup.sign.choices = choices;
+  setup.sign.parameters = settings.eeprom;
+  setup.sign.clockStart = o.clock ? *o.clock : LocalTimeNow();
+  setup.sign.fontDirectories = ProgramFontDirectories();
+  setup.ticks = o.ticks;
+  setup.animation = o.format == RenderFormat::Gif;
+  if (!o.packetsFile.empty()) {
+    std::string error;
+    const auto recording = ReadRecording(o.packetsFile, &error);
+    if (!recording) return Usage(err, "--packets: " + error);
+    for (const RecordingProblem& p : recording->problems)
+      std::fprintf(err, "signview: %s line %zu: %s; skipped\n", o.packetsFile.c_str(), p.line,
+                   p.what.c_str());
+    if (recording->packets.empty())
+      return Usage(err, "--packets: " + o.packetsFile + " holds no packet");
+    setup.packets = PacketsOfRecording(*recording);
+  } else {
+    setup.packets = PacketsEvery100Ms(o.packets);
+  }
+
+  // Every tick becomes a picture of the phase it showed: the last one for a
+  // PNG, each one (for 100 ms) for a GIF.
+  std::optional<EngineSnapshot> last;
+  std::optional<GifAnimation> gif;
+  bool pictureRefused = false;
+  const auto onTick = [&](int64_t, const EngineSnapshot& snapshot) {
+    if (o.format == RenderFormat::Png) {
+      last = snapshot;
+      return;
+    }
+    ClientPicture picture = RenderPicture(snapshot, snapshot.flashPhase == 1);
+    if (o.scale > 1) picture = ScalePicture(picture, o.scale);
+    if (picture.width <= 0) return;
+    if (!gif) gif.emplace(picture.width, picture.height);
+    if (!gif->Add(picture, static_cast<int>(kTickMs))) pictureRefused = true;
+  };
+  const auto onLog = [out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); };
+  RunSign(setup, onTick, onLog);
+  std::fflush(out);
+
+  std::vector<uint8_t> bytes;
+  if (o.format == RenderFormat::Png) {
+    if (!last || last->columns <= 0) {
+      std::fprintf(err, "signview: the sign showed nothing to write into %s\n", o.out.c_str());
+      return 1;
+    }
+    const bool phaseA = o.phaseA.value_or(last->flashPhase == 1);
+    const QByteArray png = EncodePng(ScalePicture(RenderPicture(*last, phaseA), o.scale));
+    bytes.assign(png.begin(), png.end());
+  } else {
+    std::optional<std::vector<uint8_t>> encoded;
+    if (gif && !pictureRefused) encoded = gif->Finish();
+    if (!encoded) {
+      std::fprintf(err, "signview: no animation could be made for %s\n", o.out.c_str());
+      return 1;
+    }
+    bytes = std::move(*encoded);
+  }
+  if (const auto error = WriteFileAtomically(o.out, bytes)) {
+    std::fprintf(err, "signview: cannot write %s: %s\n", o.out.c_str(), error->c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The engine's platform in the Qt program: hand-offs to the main thread,
+// the sign's display choices and parameters, the log, the mailbox, the
+// picture and size of the simulation window, the clock and the threads. It
+// knows no window: the simulation window and the views follow its signals.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+
+#include "EnginePlatform.h"
+#include "MainThreadHandOff.h"
+
+class LogSink;
+class ThreadRegistry;
+struct SimulatorSettings;
+
+class QtPlatform : public QObject, public EnginePlatform {
+  Q_OBJECT
+public:
+  // Made on the main thread. The engine reads its display choices and
+  // parameters from settings. Every reference must outlive the platform,
+  // and every engine thread must have ended before it is destroyed.
+  QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
+             ThreadRegistry& threads, QObject* parent = nullptr);
+
+  bool RunOnMain(const std::function<void()>& step) override;
+  DisplayChoices ReadDisplayChoices() override;
+  DeviceParameters& Parameters() override;
+  void AppendLog(const std::string& line) override;
+  PacketMailbox& Mailbox() override;
+  void SizeWindow(int clientWidth, int clientHeight) override;
+  void Present(const ClientPicture& picture) override;
+  void TickFinished(const EngineSnapshot& snapshot) override;
+  LocalDateTime Now() override;
+  void Sleep(int milliseconds) override;
+  void StartThread(std::shared_ptr<Thread> thread) override;
+  std::vector<std::string> FontDirectories() override;
+
+  // Sets the sign's clock: from now on it runs on from start, so texts with
+  // time and date codes show repeatable values. Main thread.
+  void SetClockStart(const QDateTime& start);
+  // Any thread: the sign's local time now (the computer's, unless
+  // SetClockStart moved it).
+  QDateTime LocalNow() const;
+
+  // The program is ending: every waiting and later hand-off returns false,
+  // and every sleep of an engine thread ends at once, so engine threads
+  // leave their loops and can be joined without waiting out a tick.
+  void Shutdown();
+
+  // Whether Present keeps the pictures (for a window that shows them); off
+  // at first, so a sign nobody looks at costs no picture per tick.
+  void SetKeepPictures(bool keep) { keepPictures_.store(keep); }
+  // Any thread: the last picture presented (a null image before the first)
+  // and clears the note that a new one came.
+  QImage TakePicture();
+  // Forgets the last picture, so a new engine does not show its
+  // predecessor's picture.
+  void ForgetPicture();
+  // Any thread: what the last tick of any engine showed (empty before).
+  EngineSnapshot LatestSnapshot();
+
+signals:
+  // Main thread: an engine asked for this client size of its window.
+  void windowSizeRequested(int clientWidth, int clientHeight);
+  // Main thread: a new picture was presented; emitted once until
+  // TakePicture is called.
+  void pictureChanged();
+  // Main thread: a tick has finished and LatestSnapshot holds it. Ticks
+  // that finish while one of these waits add none: it finds the newest.
+  void tickFinished();
+
+private:
+  SimulatorSettings& settings_;
+  PacketMailbox& mailbox_;
+  LogSink& log_;
+  ThreadRegistry& threads_;
+  MainThreadHandOff handOff_;
+
+  std::atomic<bool> keepPictures_{false};
+  std::mutex pictureMutex_;
+  QImage picture_;
+  std::atomic<bool> pictureNoticed_{false};
+  std::atomic<bool> tickNoticed_{false};
+  std::atomic<qint64> clockOffsetMs_{0};
+  std::mutex snapshotMutex_;
+  EngineSnapshot snapshot_;
+  std::mutex sleepMutex_;
+  std::condition_variable sleepWake_;
+  bool shutDown_ = false;  // guarded by sleepMutex_
+};

@@ -1,0 +1,139 @@
+#include "SignRuntime.h"
+
+#include "Tsiml.h"
+
+SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
+    : QObject(parent),
+      store_(std::move(store)),
+      intake_(mailbox_, log_),
+      platform_(settings_, mailbox_, log_, threads_) {
+  connect(&log_, &LogSink::linesReady, this, [this](const QStringList& lines) {
+    for (const QString& line : lines) state_.AppendLog(line.toStdString());
+  });
+  connect(&platform_, &QtPlatform::tickFinished, this, &SignRuntime::ShowTick);
+  // The log's time stamps come from the sign's clock, which the engine's
+  // time and date codes read too.
+  intake_.SetClock([this] { return platform_.LocalNow(); });
+  connect(&intake_, &PacketIntake::packetTaken, this, &SignRuntime::RecordPacket);
+}
+
+SignRuntime::~SignRuntime() { Stop(FinalWrite::kSkip); }
+
+std::optional<std::string> SignRuntime::LoadSettings() {
+  loaded_ = true;
+  auto unreadable = store_->Load(settings_);
+  for (const std::string& note : store_->Notes()) log_.Append(QString::fromStdString(note));
+  return unreadable;
+}
+
+std::optional<std::string> SignRuntime::SaveSettings() {
+  auto unsaved = store_->Save(settings_);
+  for (const std::string& note : store_->Notes()) log_.Append(QString::fromStdString(note));
+  return unsaved;
+}
+
+void SignRuntime::SetClockStart(const QDateTime& start) { platform_.SetClockStart(start); }
+
+std::optional<QString> SignRuntime::Listen(quint16 port) { return intake_.Listen(port); }
+
+bool SignRuntime::StartEngine() {
+  if (stopped_ || Engine()) return false;
+  // A new engine does not show its predecessor's picture.
+  platform_.ForgetPicture();
+  auto engine = std::make_shared<Tsiml>(platform_);
+  engine_ = engine;
+  engineRunning_ = true;
+  threads_.Start(std::move(engine));
+  return true;
+}
+
+void SignRuntime::StopEngine() {
+  if (auto engine = engine_.lock()) {
+    engine->Terminate();
+    engine->TerminateMovingText();
+  }
+  engine_.reset();
+  if (engineRunning_ && keepHistory_) history_.End();
+  engineRunning_ = false;
+}
+
+std::optional<std::string> SignRuntime::Stop(FinalWrite write) {
+  if (stopped_) return std::nullopt;
+  stopped_ = true;
+  StopEngine();
+  platform_.Shutdown();
+  threads_.StopAndJoinAll();
+  intake_.Close();
+  StopRecording();
+  std::optional<std::string> unsaved;
+  if (write == FinalWrite::kWrite && loaded_) unsaved = SaveSettings();
+  // The save's notes are the log's last lines.
+  log_.Flush();
+  return unsaved;
+}
+
+void SignRuntime::ShowTick() {
+  const EngineSnapshot snapshot = platform_.LatestSnapshot();
+  state_.Update(snapshot);
+  // A last tick of an engine asked to stop is no more what the sign shows.
+  if (keepHistory_ && engineRunning_) history_.Add(snapshot);
+  emit tickShown(snapshot);
+}
+
+void SignRuntime::SetKeepHistory(bool keep) {
+  if (keepHistory_ && !keep) history_.End();
+  keepHistory_ = keep;
+}
+
+void SignRuntime::Record(std::unique_ptr<RecordingWriter> recorder) {
+  if (!recorder) return;
+  StopRecording();
+  recorder_ = std::move(recorder);
+  recorded_ = 0;
+  recordFailing_ = false;
+  log_.Append(
+      QStringLiteral("Recording packets to %1").arg(QString::fromStdString(recorder_->Path())));
+  emit recordingChanged();
+}
+
+std::optional<std::string> SignRuntime::StartRecording(const std::string& path) {
+  std::string error;
+  auto recorder = RecordingWriter::Create(path, &error);
+  if (!recorder) return error;
+  Record(std::move(recorder));
+  return std::nullopt;
+}
+
+void SignRuntime::StopRecording() {
+  if (!recorder_) return;
+  const QString path = QString::fromStdString(recorder_->Path());
+  recorder_.reset();  // the file is flushed to the disk and closed
+  log_.Append(
+      QStringLiteral("Recording stopped: %1 %2 in %3")
+          .arg(recorded_)
+          .arg(recorded_ == 1 ? QStringLiteral("packet") : QStringLiteral("packets"), path));
+  emit recordingChanged();
+}
+
+std::optional<std::string> SignRuntime::RecordingPath() const {
+  if (!recorder_) return std::nullopt;
+  return recorder_->Path();
+}
+
+void SignRuntime::RecordPacket(const QByteArray& bytes, const QString& peer, const QDateTime& at) {
+  if (!recorder_) return;
+  const auto failure = recorder_->Record(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                static_cast<std::size_t>(bytes.size())),
+      peer.toStdString(), at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
+  if (!failure) {
+    ++recorded_;
+    recordFailing_ = false;
+    return;
+  }
+  // Said once until a line is written again, not for every packet.
+  if (!recordFailing_)
+    log_.Append(QStringLiteral("Recording: a packet could not be written: %1")
+                    .arg(QString::fromStdString(*failure)));
+  recordFailing_ = true;
+}

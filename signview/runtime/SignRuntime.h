@@ -1,0 +1,147 @@
+#pragma once
+// One simulated sign and everything it runs on: its settings (kept in a
+// SettingsStore), its parameter memory, the packet mailbox, the log, the
+// TCP intake on its port, the engine's platform, the engine with its
+// moving-text thread, and SignState, which views outside the window read.
+// Fronts bind their outputs to it: the windows, or standard output and the
+// views. Several runtimes live side by side in one process, each with its
+// own port and store; a runtime starts no thread but its engine's.
+//
+// Made, used and destroyed on the main thread, whose event loop runs the
+// intake, the log's batches and the engine's hand-offs.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include "EngineSnapshot.h"
+#include "LogSink.h"
+#include "PacketIntake.h"
+#include "PacketMailbox.h"
+#include "PacketRecording.h"
+#include "QtPlatform.h"
+#include "SettingsStore.h"
+#include "SignHistory.h"
+#include "SignState.h"
+#include "SimulatorSettings.h"
+#include "Thread.h"
+
+class Tsiml;
+
+class SignRuntime : public QObject {
+  Q_OBJECT
+public:
+  // What Stop does with the settings.
+  enum class FinalWrite {
+    kWrite,  // writes them to the store
+    kSkip,   // leaves the store alone (the front has written them, or
+             // the sign never started)
+  };
+
+  // Nothing runs yet and the settings are the defaults until LoadSettings.
+  explicit SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent = nullptr);
+  // Stops everything, as Stop(FinalWrite::kSkip) does.
+  ~SignRuntime() override;
+  SignRuntime(const SignRuntime&) = delete;
+  SignRuntime& operator=(const SignRuntime&) = delete;
+
+  // Reads the settings from the store and puts the store's notes into the
+  // log. Returns where the store could not read from (every setting is then
+  // its default), else nothing.
+  std::optional<std::string> LoadSettings();
+  // The settings the sign runs on: the display type the next engine starts
+  // with, the packet port to keep, and the parameter memory that commands
+  // change while the sign runs.
+  SimulatorSettings& Settings() { return settings_; }
+  DeviceParameters& Parameters() { return settings_.eeprom; }
+  // Writes the settings to the store now and puts the store's notes into
+  // the log. Returns why it could not.
+  std::optional<std::string> SaveSettings();
+
+  // Sets the sign's clock: from now on it runs on from start, for the
+  // engine's time and date codes and the log's time stamps.
+  void SetClockStart(const QDateTime& start);
+
+  // Listens for packets on port (0: any free port). On failure the server
+  // listening before stays, and the result is the system's reason.
+  std::optional<QString> Listen(quint16 port);
+
+  // Starts an engine on the display type of Settings(), unless one runs.
+  // An engine whose display type chooses nothing ends at once, silently.
+  // Returns whether it started one.
+  bool StartEngine();
+  // Asks the engine and its moving text to stop; the thread ends on its
+  // own (Stop joins it) and Engine() is empty at once.
+  void StopEngine();
+  // The running engine, or none. An engine that has ended is gone.
+  std::shared_ptr<Tsiml> Engine() const { return engine_.lock(); }
+
+  // Ends the sign's work, in this order: the engine and its moving text
+  // asked to stop, the hand-offs to the main thread shut, every thread
+  // stopped and joined, the server closed, the recording ended, the
+  // settings written (when write says so and they were loaded), then the
+  // last log lines, the save's notes among them, handed on.
+  // Runs once; a later call does nothing. Returns why the settings could
+  // not be written.
+  std::optional<std::string> Stop(FinalWrite write = FinalWrite::kWrite);
+
+  // Records every packet the intake takes into recorder from now on, each
+  // line written the moment the packet is taken; a recording before ends.
+  // The log says where it records.
+  void Record(std::unique_ptr<RecordingWriter> recorder);
+  // Starts recording into the file at path (made anew). Returns why it
+  // cannot; a recording before goes on then.
+  std::optional<std::string> StartRecording(const std::string& path);
+  // Ends the recording, if one runs; the log says how many packets it holds.
+  void StopRecording();
+  // The file recorded into, or none.
+  std::optional<std::string> RecordingPath() const;
+
+  // Whether the sign keeps its last minute in History(); off at first, so
+  // a sign nobody looks back at keeps nothing.
+  void SetKeepHistory(bool keep);
+  // What the sign showed over its last minute, tick by tick.
+  SignHistory& History() { return history_; }
+
+  PacketIntake& Intake() { return intake_; }
+  LogSink& Log() { return log_; }
+  QtPlatform& Platform() { return platform_; }
+  ThreadRegistry& Threads() { return threads_; }
+  // The last tick's snapshot and the recent log lines, for views.
+  SignState& State() { return state_; }
+
+signals:
+  // A tick's snapshot is in State(); views that draw every tick draw this
+  // one, so they all show the same tick.
+  void tickShown(const EngineSnapshot& snapshot);
+  // A recording started or ended.
+  void recordingChanged();
+
+private:
+  void ShowTick();
+  void RecordPacket(const QByteArray& bytes, const QString& peer, const QDateTime& at);
+
+  std::unique_ptr<SettingsStore> store_;
+  SimulatorSettings settings_;
+  bool loaded_ = false;
+  bool stopped_ = false;
+
+  // Declared in the order they are needed; the threads first, so they are
+  // destroyed last.
+  ThreadRegistry threads_;
+  PacketMailbox mailbox_;
+  LogSink log_;
+  PacketIntake intake_;
+  QtPlatform platform_;
+  SignState state_;
+  SignHistory history_;
+  bool keepHistory_ = false;
+  bool engineRunning_ = false;  // ticks go into the history
+  std::weak_ptr<Tsiml> engine_;
+  std::unique_ptr<RecordingWriter> recorder_;
+  int64_t recorded_ = 0;        // packets in the recording
+  bool recordFailing_ = false;  // the last line could not be written
+};

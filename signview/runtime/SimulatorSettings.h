@@ -1,0 +1,79 @@
+#pragma once
+// The simulator's settings: section "PC" (the main window's port edit,
+// display type and colour switch), section "EEPROM" (the sign's parameter
+// memory, keyed as kParameterKeys says), section "View" (the simulation
+// window's zoom) and section "Simulation" (where the operator put the
+// simulation window); files of older versions lack the last two. This maps
+// between a settings file and a plain struct; the main window and the
+// simulation window map between the struct and their controls.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "DeviceParameters.h"
+#include "EnginePlatform.h"
+
+class SettingsFile;
+
+// Items of the display-type lists; the file stores the index of the chosen
+// item, not the number.
+inline constexpr std::array<std::string_view, 6> kColumnItems{"96",  "120", "128",
+                                                              "144", "192", "240"};
+inline constexpr std::array<std::string_view, 3> kLineItems{"10", "16", "20"};
+inline constexpr std::array<std::string_view, 4> kRowItems{"1", "2", "3", "4"};
+
+inline constexpr int32_t kMaxZoom = 3;
+
+struct SimulatorSettings {
+  int32_t remote = 10001;  // the port edit's number
+  int32_t columns = 0;     // item indexes; -1 or any other value outside
+  int32_t line = 0;        // its list means nothing is chosen
+  int32_t rows = 0;
+  bool color = false;
+  DeviceParameters eeprom;
+  int32_t zoom = 1;  // the simulation window's LEDs enlarged 1 to kMaxZoom times
+  // Where the simulation window's frame was last put (left, top on the
+  // desktop), none until the operator moved it.
+  std::optional<std::pair<int32_t, int32_t>> simulationPosition;
+
+  bool operator==(const SimulatorSettings&) const = default;
+};
+
+// One display-type list: its key in section "PC", its items and the
+// settings field holding the chosen item's index.
+struct DisplayList {
+  std::string_view key;
+  std::span<const std::string_view> items;
+  int32_t SimulatorSettings::*index;
+};
+// Columns, lines and rows, in the order of the file and of the window.
+inline constexpr std::array<DisplayList, 3> kDisplayLists{{
+    {"Columns", kColumnItems, &SimulatorSettings::columns},
+    {"Line", kLineItems, &SimulatorSettings::line},
+    {"Rows", kRowItems, &SimulatorSettings::rows},
+}};
+
+// Reads the sections from a loaded file; missing keys and texts that are
+// no number give the defaults above; ADRESA keeps its low 8 bits; a zoom
+// outside 1 to kMaxZoom is 1. The simulation window's position needs both
+// of its keys.
+SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
+
+// Puts every key of the sections into file, in the file's key order
+// (saving is the caller's step); section "Simulation" only once a position
+// is known. Keys the program does not know stay.
+void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& settings);
+
+// The display choices that the stored item indexes select; an index outside
+// its list gives an empty text, on which the engine does not start.
+DisplayChoices ChoicesOf(const SimulatorSettings& settings);
+
+// The first list whose stored index chooses no item, or none when every
+// list has a choice (and an engine can start).
+std::optional<DisplayList> UnchosenList(const SimulatorSettings& settings);
+
+// The index of the item that reads as number in list, or -1 when none does.
+int32_t IndexOfItem(const DisplayList& list, int number);

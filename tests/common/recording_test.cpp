@@ -1,0 +1,194 @@
+// Recordings of packets: lines written and read back, a reader that skips
+// what is not a packet line and names a torn last line, and a writer whose
+// lines survive a recorder killed while it writes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PacketRecording.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          (name + "-" + std::to_string(::getpid()) + ".jsonl"))
+      .string();
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Recording, ALineHasTheDocumentedForm) {
+  const RecordedPacket p{
+      1234, "2026-03-05T07:08:09.123", "127.0.0.1:40000", {2, 0xFF, 'A', 'B', 3}};
+  EXPECT_EQ(
+      RecordingLine(p),
+      R"({"ms":1234,"time":"2026-03-05T07:08:09.123","peer":"127.0.0.1:40000","hex":"02FF414203"})");
+}
+
+TEST(Recording, LinesReadBackAsWritten) {
+  // Every byte value, an empty packet, and texts that JSON must escape.
+  std::vector<uint8_t> all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
+  const std::vector<RecordedPacket> packets = {
+      {0, "2026-03-05T07:08:09.123", "[::1]:40000", all},
+      {7, "", "", {}},
+      {99999999999, "a \"quoted\" \\ time\t\x01", "peer\nwith a break", {3}},
+      {5, "Žluťoučký kůň", "127.0.0.1:1", {0x02, 0xFF, 0x8A, 0x03}},
+  };
+  std::string text;
+  for (const auto& p : packets) text += RecordingLine(p) + "\n";
+  const Recording r = ParseRecording(text);
+  EXPECT_TRUE(r.problems.empty());
+  EXPECT_EQ(r.packets, packets);
+}
+
+TEST(Recording, TheReaderTakesKeysInAnyOrderAndIgnoresOthers) {
+  std::string why;
+  const auto p = ParseRecordingLine(R"( { "hex" : "02ff4103", "extra": [1], "ms": 12 } )", &why);
+  EXPECT_FALSE(p) << "an array is no value of a packet line";
+  const auto q = ParseRecordingLine(
+      R"( { "hex" : "02ff4103", "note": "x", "n": -1.5e3, "ok": true, "none": null, "ms": 12 } )",
+      &why);
+  ASSERT_TRUE(q) << why;
+  EXPECT_EQ(q->ms, 12);
+  EXPECT_EQ(q->bytes, (std::vector<uint8_t>{2, 0xFF, 0x41, 3}));
+  EXPECT_TRUE(q->time.empty());
+}
+
+TEST(Recording, LinesThatAreNoPacketAreSkippedAndNamed) {
+  // clang-format off
+  const std::string text =
+      "{\"ms\":0,\"hex\":\"0241\"}\n"
+      "\n"                                  // blank: not a problem
+      "not json\n"                          // line 3
+      "{\"ms\":-5,\"hex\":\"02\"}\n"        // 4: negative
+      "{\"ms\":1.5,\"hex\":\"02\"}\n"       // 5: not whole
+      "{\"ms\":\"7\",\"hex\":\"02\"}\n"     // 6: a text
+      "{\"ms\":8,\"hex\":\"0\"}\n"          // 7: odd digits
+      "{\"ms\":9,\"hex\":\"0G\"}\n"         // 8: no hex digit
+      "{\"hex\":\"02\"}\n"                  // 9: no ms
+      "{\"ms\":10}\n"                       // 10: no hex
+      "{\"ms\":11,\"hex\":\"03\"} tail\n"   // 11: more after the object
+      "{\"ms\":12,\"hex\":\"0203\"}\n";
+  // clang-format on
+  const Recording r = ParseRecording(text);
+  ASSERT_EQ(r.packets.size(), 2u);
+  EXPECT_EQ(r.packets[1].ms, 12);
+  std::vector<std::size_t> lines;
+  for (const auto& p : r.problems) {
+    lines.push_back(p.line);
+    EXPECT_FALSE(p.torn);
+    EXPECT_FALSE(p.what.empty());
+  }
+  EXPECT_EQ(lines, (std::vector<std::size_t>{3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(Recording, ATornLastLineIsReportedAsSuchAndSkipped) {
+  const std::string whole = RecordingLine({1, "t", "p", {2, 0x41, 3}}) + "\n";
+  const std::string next = RecordingLine({2, "t", "p", {2, 0x42, 3}});
+  for (std::size_t cut = 1; cut < next.size(); ++cut) {
+    const Recording r = ParseRecording(whole + next.substr(0, cut));
+    ASSERT_EQ(r.packets.size(), 1u) << cut;
+    ASSERT_EQ(r.problems.size(), 1u) << cut;
+    EXPECT_TRUE(r.problems[0].torn);
+    EXPECT_EQ(r.problems[0].line, 2u);
+  }
+  // A whole last line without its line break is still a packet.
+  EXPECT_EQ(ParseRecording(whole + next).packets.size(), 2u);
+}
+
+TEST(Recording, TheWriterAppendsLinesFromManyThreadsWhole) {
+  const std::string path = TempPath("recording-threads");
+  std::string error;
+  auto writer = RecordingWriter::Create(path, &error);
+  ASSERT_TRUE(writer) << error;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const std::vector<uint8_t> bytes(static_cast<std::size_t>(50 + i), static_cast<uint8_t>(t));
+        EXPECT_FALSE(writer->Record(bytes, "127.0.0.1:" + std::to_string(40000 + t)));
+      }
+    });
+  for (auto& t : threads) t.join();
+  writer.reset();
+  std::string readError;
+  const auto r = ReadRecording(path, &readError);
+  ASSERT_TRUE(r) << readError;
+  EXPECT_TRUE(r->problems.empty());
+  ASSERT_EQ(r->packets.size(), 800u);
+  for (const auto& p : r->packets) {
+    ASSERT_FALSE(p.bytes.empty());
+    EXPECT_EQ(p.peer, "127.0.0.1:" + std::to_string(40000 + p.bytes[0]));
+    EXPECT_EQ(p.time.size(), 23u) << p.time;  // YYYY-MM-DDTHH:MM:SS.mmm
+  }
+  // A new recording starts empty.
+  ASSERT_TRUE(RecordingWriter::Create(path, &error));
+  EXPECT_EQ(FileText(path), "");
+  std::filesystem::remove(path);
+}
+
+TEST(Recording, ARecorderKilledWhileWritingLosesNoLineItHadWritten) {
+  const std::string path = TempPath("recording-kill");
+  // The child records as fast as it can and says how many lines it has
+  // appended through a pipe; it is killed at some moment of that.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string error;
+    auto writer = RecordingWriter::Create(path, &error);
+    if (!writer) ::_exit(3);
+    const std::vector<uint8_t> bytes(300, 0x41);
+    for (uint32_t n = 1;; ++n) {
+      if (writer->Record(bytes, "127.0.0.1:40000")) ::_exit(4);
+      if (::write(pipeFds[1], &n, sizeof n) != sizeof n) ::_exit(5);
+    }
+  }
+  ::close(pipeFds[1]);
+  uint32_t appended = 0, n = 0;
+  while (appended < 2000 && ::read(pipeFds[0], &n, sizeof n) == sizeof n) appended = n;
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  while (::read(pipeFds[0], &n, sizeof n) == sizeof n) appended = n;
+  ::close(pipeFds[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::string error;
+  const auto r = ReadRecording(path, &error);
+  ASSERT_TRUE(r) << error;
+  // Every line the child had finished is there, whole; at most the line it
+  // was writing is cut short, and only that one is a problem.
+  EXPECT_GE(r->packets.size(), appended);
+  EXPECT_LE(r->packets.size(), appended + 1);
+  EXPECT_LE(r->problems.size(), 1u);
+  for (const auto& p : r->problems) EXPECT_TRUE(p.torn);
+  for (const auto& p : r->packets) ASSERT_EQ(p.bytes, std::vector<uint8_t>(300, 0x41));
+  std::filesystem::remove(path);
+}
+
+TEST(Recording, FilesThatCannotBeOpenedSayWhy) {
+  std::string error;
+  EXPECT_FALSE(RecordingWriter::Create("/nonexistent-folder/r.jsonl", &error));
+  EXPECT_NE(error.find("/nonexistent-folder/r.jsonl"), std::string::npos);
+  EXPECT_FALSE(ReadRecording("/nonexistent-folder/r.jsonl", &error));
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// signview --render on the real program: the same command gives the same
+// bytes; a flashing text's GIF holds the two phases for FlashOn and
+// FlashOff ticks; a moving text's GIF holds the pictures of the engine and
+// moving text driven step by step, and its loop closes; a PNG equals
+// /display.png of a headless sign sent the same text; recordings are read;
+// bad usage ends with code 2 and a file that cannot be written with 1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+
+#include "GifFrames.h"
+#include "HandDrivenSign.h"
+#include "HeadlessSign.h"
+#include "Packet.h"
+#include "PictureRender.h"
+
+namespace {
+
+const QString kClock = "2026-03-05 07:08:09";
+
+std::vector<uint8_t> FileBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs signview --render OUT with the options, a settings file of the test
+// (missing unless written) and the test's clock.
+class Render : public ::testing::Test {
+protected:
+  QTemporaryDir dir;
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QString Settings() const { return Path("signview.INI"); }
+
+  ProgramRun Run(const QString& out, const QStringList& options) {
+    return RunSignview(QStringList{"--render", out, "--settings", Settings(), "--clock", kClock} +
+                       options);
+  }
+  // Renders and returns the file's bytes; empty (and a failure) when the
+  // program did not end with 0.
+  std::vector<uint8_t> Bytes(const QString& name, const QStringList& options) {
+    const ProgramRun run = Run(Path(name), options);
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    if (run.code != 0) return {};
+    return FileBytes(Path(name));
+  }
+  GifMovie Movie(const QStringList& options) {
+    const auto movie = DecodeGif(Bytes("movie.gif", options));
+    EXPECT_TRUE(movie);
+    return movie ? *movie : GifMovie{};
+  }
+  void WriteSettings(const QString& text) {
+    QFile file(Settings());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+  }
+};
+
+std::vector<uint32_t> Pixels(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
+    pixels.insert(pixels.end(), line, line + rgb.width());
+  }
+  return pixels;
+}
+
+// One picture per tick of 100 ms, as the frames show them.
+std::vector<std::vector<uint32_t>> PerTick(const GifMovie& movie) {
+  std::vector<std::vector<uint32_t>> ticks;
+  for (const GifFrame& f : movie.frames) {
+    EXPECT_EQ(f.delayMs % 100, 0);
+    for (int t = 0; t < f.delayMs / 100; ++t) ticks.push_back(f.picture.pixels);
+  }
+  return ticks;
+}
+
+TEST_F(Render, TheSameCommandGivesTheSameBytes) {
+  const QStringList sign = {"--columns", "240",
+                            "--lines",   "20",
+                            "--rows",    "4",
+                            "--color",   "on",
+                            "--text",    "$C2Lumidot $C3$F1sign$F0$CR$C1$H0 $MScrolling along",
+                            "--text",    "$Z1value\x03"};
+  const auto gif1 = Bytes("a.gif", sign + QStringList{"--seconds", "6"});
+  const auto gif2 = Bytes("b.gif", sign + QStringList{"--seconds", "6"});
+  ASSERT_GT(gif1.size(), 6u);
+  EXPECT_EQ(std::string(gif1.begin(), gif1.begin() + 6), "GIF89a");
+  EXPECT_EQ(gif1, gif2);
+  const auto png1 = Bytes("a.png", sign + QStringList{"--seconds", "3.3"});
+  const auto png2 = Bytes("b.png", sign + QStringList{"--seconds", "3.3"});
+  ASSERT_FALSE(png1.empty());
+  EXPECT_EQ(png1, png2);
+  // The clock is part of the input: a second later shows another time.
+  const ProgramRun later = RunSignview(QStringList{"--render", Path("c.png"), "--settings",
+                                                   Settings(), "--clock", "2026-03-05 07:08:10"} +
+                                       sign + QStringList{"--seconds", "3.3"});
+  ASSERT_EQ(later.code, 0);
+  EXPECT_NE(FileBytes(Path("c.png")), png1);
+}
+
+TEST_F(Render, AFlashingTextShowsItsPhasesForFlashOnAndFlashOffTicks) {
+  WriteSettings("[EEPROM]\nFLASHON=4\nFLASHOFF=2\n");
+  const QStringList text = {"--color", "on", "--text", "$C3$F1Flash$F0 $C1steady"};
+  const QImage phaseA(Path("a.png")), phaseB(Path("b.png"));
+  ASSERT_EQ(Run(Path("a.png"), text + QStringList{"--phase", "a"}).code, 0);
+  ASSERT_EQ(Run(Path("b.png"), text + QStringList{"--phase", "b"}).code, 0);
+  const auto a = Pixels(QImage(Path("a.png"))), b = Pixels(QImage(Path("b.png")));
+  ASSERT_NE(a, b);
+
+  // By default one whole cycle: phase A for 4 ticks, then phase B for 2.
+  const GifMovie cycle = Movie(text);
+  ASSERT_EQ(cycle.frames.size(), 2u);
+  EXPECT_EQ(cycle.loops, 0);
+  EXPECT_EQ(cycle.frames[0].delayMs, 400);
+  EXPECT_EQ(cycle.frames[1].delayMs, 200);
+  EXPECT_EQ(cycle.frames[0].picture.pixels, a);
+  EXPECT_EQ(cycle.frames[1].picture.pixels, b);
+
+  // Three cycles when asked for 1.8 s.
+  const GifMovie three = Movie(text + QStringList{"--seconds", "1.8"});
+  ASSERT_EQ(three.frames.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(three.frames[i].delayMs, i % 2 == 0 ? 400 : 200) << i;
+    EXPECT_EQ(three.frames[i].picture.pixels, i % 2 == 0 ? a : b) << i;
+  }
+}
+
+TEST_F(Render, AMovingTextsFramesAreTheEnginesPicturesStepByStepAndTheLoopCloses) {
+  const std::string text = "$C2$MLumidot $C3moves";
+  const GifMovie movie = Movie({"--columns", "96", "--lines", "10", "--rows", "1", "--color", "on",
+                                "--text", QString::fromStdString(text)});
+  const auto shown = PerTick(movie);
+  ASSERT_GT(shown.size(), 20u);  // a pass of the section: seconds, not ticks
+
+  const OfflineSignSetup setup{
+      {"96", "10", "1", true}, {}, *ParseLocalDateTime(kClock.toStdString()), {LUMIDOT_FONT_DIR}};
+  const std::vector<uint8_t> packet =
+      BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  const int n = static_cast<int>(shown.size());
+  const auto hand = HandDrivenTicks(setup, packet, 2 * n);
+  ASSERT_EQ(static_cast<int>(hand.size()), 2 * n);
+  for (int k = 0; k < 2 * n; ++k) {
+    const ClientPicture engine = RenderPicture(hand[k], hand[k].flashPhase == 1);
+    // Tick n + k is what the looping animation shows again as tick k.
+    ASSERT_EQ(engine.pixels, shown[k % n]) << "tick " << k << " of a loop of " << n;
+  }
+}
+
+TEST_F(Render, APngEqualsTheHeadlessSignsDisplayPng) {
+  const QStringList sign = {"--columns", "120", "--lines", "16", "--rows", "2", "--color", "on"};
+  HeadlessSign headless;
+  ASSERT_TRUE(headless.Start(sign + QStringList{"--clock", kClock})) << headless.StartProblem();
+  // Windows-1250 letters, a flashing word and the date of the clock.
+  const QString text = "$C2Žluťoučký $C3$F1kůň$F0$CR$C1$N0";
+  ASSERT_TRUE(headless.Send({text}));
+  for (const char* phase : {"a", "b"}) {
+    const HttpReply served = headless.Get(QString("/display.png?phase=") + phase);
+    ASSERT_EQ(served.status, 200);
+    const ProgramRun run = RunSignview(QStringList{"--render", Path("r.png"), "--settings",
+                                                   headless.SettingsPath(), "--clock", kClock} +
+                                       sign + QStringList{"--text", text, "--phase", phase});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const auto rendered = FileBytes(Path("r.png"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rendered.data()),
+                         static_cast<qsizetype>(rendered.size())),
+              served.body)
+        << "phase " << phase;
+  }
+  EXPECT_EQ(headless.Stop(), 0);
+}
+
+TEST_F(Render, RecordingsAndHexPacketsAreWhatTheyCarry) {
+  // Two texts 300 ms apart and a last line torn by a recorder's crash: the
+  // picture is the last text's, as if it had come alone.
+  const QString recording = Path("packets.jsonl");
+  {
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "{\"ms\":500,\"time\":\"2026-03-05T07:08:09.500\",\"peer\":\"127.0.0.1:40000\","
+        "\"hex\":\"02FF244332466972737403\"}\n"
+        "{\"ms\":800,\"time\":\"2026-03-05T07:08:09.800\",\"peer\":\"127.0.0.1:40001\","
+        "\"hex\":\"02FF244333536563306E6403\"}\n"
+        "{\"ms\":900,\"time\":\"2026-03-0");
+  }
+  const QStringList sign = {"--color", "on"};
+  const ProgramRun run = Run(Path("rec.png"), sign + QStringList{"--packets", recording});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("line 3")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("cut short")) << run.err.toStdString();
+  EXPECT_EQ(run.out, "Write Data\nWrite Data\n");  // the engine's log
+  EXPECT_EQ(FileBytes(Path("rec.png")),
+            Bytes("text.png", sign + QStringList{"--text", "$C3Sec0nd"}));
+  EXPECT_EQ(Bytes("hex.png", sign + QStringList{"--hex", "02FF244333536563306E6403"}),
+            Bytes("text.png", sign + QStringList{"--text", "$C3Sec0nd"}));
+}
+
+TEST_F(Render, BadUsageEndsWithCode2AndAFileThatCannotBeWrittenWith1) {
+  const QString out = Path("out.png");
+  QFile empty(Path("empty.jsonl"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  struct Refusal {
+    QStringList arguments;
+    const char* mentions;
+  };
+  // clang-format off
+  const Refusal refusals[] = {
+      {{"--render"}, "--render needs a value"},
+      {{"--render", Path("out.bmp")}, "must end in .png or .gif"},
+      {{"--render", out, "--columns", "97"}, "--columns '97'"},
+      {{"--render", out, "--lines", "12"}, "--lines '12'"},
+      {{"--render", out, "--rows", "5"}, "--rows '5'"},
+      {{"--render", out, "--color", "maybe"}, "--color 'maybe'"},
+      {{"--render", out, "--clock", "2026-02-30 10:00:00"}, "--clock '2026-02-30 10:00:00'"},
+      {{"--render", out, "--seconds", "0"}, "--seconds '0'"},
+      {{"--render", out, "--seconds", "-1"}, "--seconds '-1'"},
+      {{"--render", out, "--seconds", "soon"}, "--seconds 'soon'"},
+      {{"--render", out, "--seconds", "3601"}, "--seconds '3601'"},
+      {{"--render", out, "--scale", "0"}, "--scale '0'"},
+      {{"--render", out, "--scale", "9"}, "--scale '9'"},
+      {{"--render", out, "--phase", "c"}, "--phase 'c'"},
+      {{"--render", Path("out.gif"), "--phase", "a"}, "--phase is for a PNG"},
+      {{"--render", out, "--hex", "02FG"}, "--hex '02FG'"},
+      {{"--render", out, "--hex", "021"}, "--hex '021'"},
+      {{"--render", out, "--text", "日本"}, "Windows-1250"},
+      {{"--render", out, "--text"}, "--text needs a value"},
+      {{"--render", out, "--packets", Path("missing.jsonl")}, "missing.jsonl"},
+      {{"--render", out, "--packets", Path("empty.jsonl")}, "holds no packet"},
+      {{"--render", out, "--packets", Path("empty.jsonl"), "--text", "x"}, "cannot be mixed"},
+      {{"--render", out, "--headless"}, "unknown option '--headless'"},
+      {{"--render", out, "stray"}, "unexpected argument 'stray'"},
+  };
+  // clang-format on
+  for (const Refusal& r : refusals) {
+    const std::string arguments = r.arguments.join(' ').toStdString();
+    const ProgramRun run = RunSignview(QStringList{"--settings", Settings()} + r.arguments);
+    EXPECT_EQ(run.code, 2) << arguments;
+    EXPECT_TRUE(run.err.contains(r.mentions)) << arguments << ": " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("signview --render --help")) << arguments;
+    EXPECT_TRUE(run.out.isEmpty()) << arguments;
+    EXPECT_FALSE(QFile::exists(out)) << arguments;
+  }
+
+  // A folder that does not exist, and a folder where the file should be.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("taken.png"));
+  for (const QString& unwritable : {Path("no/such/folder/out.png"), Path("taken.png")}) {
+    const ProgramRun run = Run(unwritable, {"--text", "x"});
+    EXPECT_EQ(run.code, 1) << unwritable.toStdString();
+    EXPECT_TRUE(run.err.contains("cannot write " + unwritable.toUtf8())) << run.err.toStdString();
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"empty.jsonl"})
+      << "no file left half-written";
+
+  const ProgramRun help = RunSignview({"--render", "--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* option :
+       {"--text", "--hex", "--packets", "--seconds", "--scale", "--phase", "--clock", "--settings"})
+    EXPECT_TRUE(help.out.contains(option)) << option;
+  EXPECT_TRUE(RunSignview({"--help"}).out.contains("--render"));
+}
+
+}  // namespace
