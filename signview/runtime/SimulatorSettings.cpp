@@ -8,6 +8,15 @@
 namespace {
 const std::string kPC = "PC";
 const std::string kEeprom = "EEPROM";
+const std::string kLog = "Log";
+
+// The switches of section "Log", with their defaults.
+struct LogSwitch {
+  const char* key;
+  bool SimulatorSettings::*field;
+};
+const LogSwitch kLogSwitches[] = {{"ShowWarnings", &SimulatorSettings::showWarnings},
+                                  {"ExplainPackets", &SimulatorSettings::explainPackets}};
 
 bool Chosen(const DisplayList& list, const SimulatorSettings& s) {
   const int32_t index = s.*list.index;
@@ -30,6 +39,7 @@ SimulatorSettings ReadSimulatorSettings(const SettingsFile& file) {
   s.color = file.GetBool(kPC, "Color", s.color);
   for (const ParameterKey& p : kParameterKeys)
     p.set(s.eeprom, file.GetInteger(kEeprom, Key(p.key), p.defaultValue));
+  for (const LogSwitch& sw : kLogSwitches) s.*sw.field = file.GetBool(kLog, sw.key, s.*sw.field);
   return s;
 }
 
@@ -39,6 +49,12 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& s) {
   file.SetBool(kPC, "Color", s.color);
   for (const ParameterKey& p : kParameterKeys)
     file.SetInteger(kEeprom, Key(p.key), p.get(s.eeprom));
+  const SimulatorSettings defaults;
+  for (const LogSwitch& sw : kLogSwitches) {
+    // A value no boolean reads as, so a key the file lacks is told apart.
+    const bool inFile = file.GetString(kLog, sw.key, "\n") != "\n";
+    if (inFile || s.*sw.field != defaults.*sw.field) file.SetBool(kLog, sw.key, s.*sw.field);
+  }
 }
 
 DisplayChoices ChoicesOf(const SimulatorSettings& s) {

@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's settings: section "PC" (the main window's port edit,
-// display type and colour switch) and section "EEPROM" (the sign's
-// parameter memory, keyed as kParameterKeys says). This maps between a
+// display type and colour switch), section "EEPROM" (the sign's parameter
+// memory, keyed as kParameterKeys says) and section "Log" (the log's two
+// switches, "ShowWarnings" and "ExplainPackets"). This maps between a
 // settings file and a plain struct; the main window maps between the
 // struct and its controls.
 #include <array>
@@ -29,6 +30,10 @@ struct SimulatorSettings {
   int32_t rows = 0;
   bool color = false;
   DeviceParameters eeprom;
+  // The log's lines after each packet the sign took: its warnings, and its
+  // pieces ("Show warnings" and "Explain every packet" of the log box).
+  bool showWarnings = true;
+  bool explainPackets = false;
 
   bool operator==(const SimulatorSettings&) const = default;
 };
@@ -47,12 +52,15 @@ inline constexpr std::array<DisplayList, 3> kDisplayLists{{
     {"Rows", kRowItems, &SimulatorSettings::rows},
 }};
 
-// Reads both sections from a loaded file; missing keys and texts that are
+// Reads the sections from a loaded file; missing keys and texts that are
 // no number give the defaults above; ADRESA keeps its low 8 bits.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
 
-// Puts every key of both sections into file, in the file's key order
-// (saving is the caller's step). Keys the program does not know stay.
+// Puts every key of sections "PC" and "EEPROM" into file, in the file's key
+// order (saving is the caller's step), and each key of section "Log" when
+// its switch is not at its default or the file has the key already: a file
+// written with the defaults holds the eighteen keys of the first two
+// sections only. Keys the program does not know stay.
 void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& settings);
 
 // The display choices that the stored item indexes select; an index outside
