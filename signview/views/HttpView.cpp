@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include "CodePage1250.h"
+#include "PacketsJson.h"
 #include "PictureRender.h"
 #include "PngImage.h"
 
@@ -86,6 +87,9 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
       lines.append(
           QJsonObject{{"n", static_cast<qint64>(number)}, {"line", QString::fromStdString(text)}});
     return Json(QJsonDocument(QJsonObject{{"lines", lines}}));
+  });
+  getOnly("/packets.json", [this](const QHttpServerRequest&) {
+    return QHttpServerResponse("application/json", PacketsJson(state_));
   });
   server_->setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
     responder.write("not found\n", "text/plain", Status::NotFound);

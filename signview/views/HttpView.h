@@ -5,6 +5,7 @@
 //                      (?phase=a or ?phase=b: that flash phase)
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
+//   GET /packets.json  the last packets taken, explained (PacketsJson.h)
 // Unknown paths get 404, other methods on these paths 405. The server
 // answers HTTP only; packets go to the sign's own port.
 #include <QHostAddress>
