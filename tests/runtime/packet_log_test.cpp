@@ -134,11 +134,11 @@ TEST_F(PacketLogTest, WarningsFollowThePacketsOwnLinesAsTheSwitchesSay) {
 
 TEST_F(PacketLogTest, EveryPacketIsExplainedPieceByPiece) {
   sign->SetExplainPackets(true);
-  EXPECT_EQ(Run({Frame("Hi")}), (Lines{kStamp, "02H,FFH,48H,69H,03H,", "Write Data",
-                                       "    [0] 02: start byte",
-                                       "    [1] FF: address 255 (the sign takes any address)",
-                                       "    [2] \"Hi\": font 0, red on dark",
-                                       "    [4] 03: end byte, drawn as a space"}));
+  EXPECT_EQ(
+      Run({Frame("Hi")}),
+      (Lines{kStamp, "02H,FFH,48H,69H,03H,", "Write Data", "    [0] 02: start byte",
+             "    [1] FF: address 255 (the sign takes any address)",
+             "    [2] \"Hi\": font 0, red on dark", "    [4] 03: end byte, drawn as a space"}));
 }
 
 TEST_F(PacketLogTest, PacketsReplacedInARowGetOneLine) {

@@ -66,9 +66,10 @@ protected:
     const quint16 clientPort = client.LocalPort();
     EXPECT_TRUE(client.Send(packet));
     client.Close();
-    EXPECT_TRUE(WaitUntil([&] { return sign->State().Packets().Recent().size() > 0 &&
-                                       sign->State().Packets().Recent().back().number ==
-                                           static_cast<uint64_t>(count); }));
+    EXPECT_TRUE(WaitUntil([&] {
+      return sign->State().Packets().Recent().size() > 0 &&
+             sign->State().Packets().Recent().back().number == static_cast<uint64_t>(count);
+    }));
     return clientPort;
   }
 
@@ -116,8 +117,8 @@ TEST_F(PacketsJsonTest, TheLastHundredPacketsOldestFirstEachNeverShownOneMarkedR
     if (n < 105) {
       ASSERT_EQ(Codes(p), Texts{"replaced"});
       EXPECT_EQ(Text(p["warnings"][0]["message"]),
-                "packet " + std::to_string(n) + " is never shown: packet " +
-                    std::to_string(n + 1) + " replaced it before the sign's next tick took it");
+                "packet " + std::to_string(n) + " is never shown: packet " + std::to_string(n + 1) +
+                    " replaced it before the sign's next tick took it");
     } else {
       EXPECT_EQ(Codes(p), Texts{}) << "the last one waits for the sign";
     }
