@@ -37,8 +37,7 @@ std::optional<HistoryPacket> PacketHistory::Find(uint64_t number) const {
   return std::nullopt;
 }
 
-void PacketHistory::SetExplanation(uint64_t number,
-                                   std::shared_ptr<const explain::Explanation> x) {
+void PacketHistory::SetExplanation(uint64_t number, std::shared_ptr<const explain::Explanation> x) {
   std::lock_guard lock(mutex_);
   if (Entry entry = FindLocked(number)) entry->explanation = std::move(x);
 }

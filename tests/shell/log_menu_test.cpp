@@ -132,10 +132,11 @@ TEST_F(LogMenuTest, TheSwitchesChangeTheLogAndAreKeptInTheSettingsFile) {
   Menu().ShowWarnings->trigger();
   Menu().ExplainPackets->trigger();
   EXPECT_FALSE(Menu().ShowWarnings->isChecked());
-  EXPECT_EQ(SendAndLog(Frame("Hi"), "Write Data"),
-            (Lines{"02H,FFH,48H,69H,03H,", "Write Data", "    [0] 02: start byte",
-                   "    [1] FF: address 255 (the sign takes any address)",
-                   "    [2] \"Hi\": font 0, red on dark", "    [4] 03: end byte, drawn as a space"}));
+  EXPECT_EQ(
+      SendAndLog(Frame("Hi"), "Write Data"),
+      (Lines{"02H,FFH,48H,69H,03H,", "Write Data", "    [0] 02: start byte",
+             "    [1] FF: address 255 (the sign takes any address)",
+             "    [2] \"Hi\": font 0, red on dark", "    [4] 03: end byte, drawn as a space"}));
   const Lines quiet = SendAndLog(cut, "Write Data");
   EXPECT_EQ(std::count(quiet.begin(), quiet.end(), cutWarning), 0);
 
@@ -167,7 +168,8 @@ TEST_F(LogMenuTest, AFileWithoutTheKeysGetsOnlyTheSwitchThatWasChanged) {
 
 TEST_F(LogMenuTest, SaveLogWritesTheWholeBoxAndClearLogEmptiesIt) {
   Start();
-  Form().Memo->appendPlainText(QString::fromUtf8("first line\n  ! text-cut: \"kůň €\" after row 2"));
+  Form().Memo->appendPlainText(
+      QString::fromUtf8("first line\n  ! text-cut: \"kůň €\" after row 2"));
   const std::string path = dir.filePath("saved.log").toStdString();
 
   // Cancelling the dialog writes nothing.
