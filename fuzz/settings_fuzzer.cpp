@@ -57,12 +57,18 @@ std::vector<std::string> Lines(std::string_view text) {
   return lines;
 }
 
+// The keys the simulator sets ("section/key", lower case) besides every key
+// of section EEPROM; each is written as the simulator reads it (a zoom out
+// of range as 1, a hexadecimal position in decimal), so its line may change.
+const std::set<std::string> kSimulatorKeys{
+    "pc/remote", "pc/columns",      "pc/line",        "pc/rows",          "pc/color",
+    "view/zoom", "simulation/left", "simulation/top", "log/showwarnings", "log/explainpackets"};
+
 // The lines of a text INI file a save must keep, trimmed, keys in lower
 // case: comments, and "key=value" lines of keys the simulator does not set.
 // A key the simulator sets becomes one line in the place of its first; the
 // comments above its later lines go with them.
 std::set<std::string> LinesToKeep(std::string_view text) {
-  static const std::set<std::string> pc{"remote", "columns", "line", "rows", "color"};
   std::set<std::string> keep, comments, setKeys;
   std::string section;
   for (const std::string& raw : Lines(text)) {
@@ -78,7 +84,7 @@ std::set<std::string> LinesToKeep(std::string_view text) {
     } else {
       const auto equals = line.find('=');
       const std::string key = Lower(Trimmed(line.substr(0, equals)));
-      if ((section == "pc" && pc.count(key)) || section == "eeprom") {
+      if (kSimulatorKeys.count(section + "/" + key) || section == "eeprom") {
         commentsGo = !setKeys.insert(section + "/" + key).second;
       } else {
         keep.insert(key + "=" + Trimmed(line.substr(equals + 1)));

@@ -25,6 +25,17 @@ void AddLayoutWarnings(Explanation& x, std::span<const uint8_t> packet, const La
 // when known.
 Warning ReplacedWarning(std::optional<uint64_t> earlier);
 
+// The warning of packet `replaced` itself, which packet `by` replaced in
+// the mailbox before the sign's next tick took it: it is never shown.
+// Both are the intake's packet numbers.
+Warning ReplacedByWarning(uint64_t replaced, uint64_t by);
+
+// One warning for `count` packets in a row (count >= 1), the first
+// numbered `first` and the last `last`, each replaced in the mailbox by the
+// next before the sign's next tick took it, until packet `shown` was taken.
+// For one packet it is ReplacedByWarning(first, shown).
+Warning ReplacedRunWarning(uint64_t count, uint64_t first, uint64_t last, uint64_t shown);
+
 // The sign a layout report was made on.
 SignGeometry GeometryOf(const LayoutReport& report);
 

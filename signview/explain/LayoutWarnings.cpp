@@ -20,6 +20,27 @@ Warning ReplacedWarning(std::optional<uint64_t> earlier) {
   return {WarningCode::Replaced, message, std::nullopt};
 }
 
+Warning ReplacedByWarning(uint64_t replaced, uint64_t by) {
+  return {WarningCode::Replaced,
+          "packet " + std::to_string(replaced) + " is never shown: packet " + std::to_string(by) +
+              " replaced it before the sign's next tick took it",
+          std::nullopt};
+}
+
+Warning ReplacedRunWarning(uint64_t count, uint64_t first, uint64_t last, uint64_t shown) {
+  if (count <= 1) return ReplacedByWarning(first, shown);
+  const std::string which =
+      count == 2 ? "packets " + std::to_string(first) + " and " + std::to_string(last)
+                 : std::to_string(count) + " packets, " + std::to_string(first) + " to " +
+                       std::to_string(last) + ",";
+  return {WarningCode::Replaced,
+          which +
+              " are never shown: each was replaced by the next before the sign's next tick took "
+              "it, the last by packet " +
+              std::to_string(shown),
+          std::nullopt};
+}
+
 namespace {
 
 // Bytes that a text draws as nothing but a space.

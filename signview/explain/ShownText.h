@@ -13,7 +13,5 @@ std::string ShownBytes(std::span<const uint8_t> bytes, std::size_t maxCharacters
 std::string ShownByte(uint8_t byte);
 // Two upper-case hexadecimal digits: "0A".
 std::string Hex2(uint8_t byte);
-// Appends code point c to out as UTF-8.
-void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace explain

@@ -8,6 +8,7 @@
 
 #include "LogSink.h"
 #include "Packet.h"
+#include "PacketHistory.h"
 #include "PacketMailbox.h"
 
 // One accepted connection while it is served; shared by the handlers of
@@ -15,7 +16,11 @@
 struct PacketIntake::Connection {
   QTcpSocket* socket = nullptr;
   QDateTime accepted;
-  QString peer;  // noted at once: Qt forgets it when the peer closes
+  int number = 0;  // its count
+  // The peer, taken at once: a socket forgets it when the peer closes.
+  QString peer;  // as text, "127.0.0.1:40000"
+  QHostAddress peerAddress;
+  quint16 peerPort = 0;
   bool finished = false;
 };
 
@@ -89,8 +94,9 @@ void PacketIntake::TcpServerAccept() {
     // change of port must not cut connections being served.
     socket->setParent(this);
     ++openConnections_;
-    auto connection = std::make_shared<Connection>(Connection{socket, clock_(), PeerText(*socket)});
     const int n = PacketCount_++;
+    auto connection = std::make_shared<Connection>(Connection{
+        socket, clock_(), n, PeerText(*socket), socket->peerAddress(), socket->peerPort()});
     emit connectionCounted(n);
 
     // Qt reads no more than the one receive may take.
@@ -125,7 +131,18 @@ void PacketIntake::Finish(Connection& connection, bool timedOut) {
   // A connection that timed out sent nothing and leaves a waiting packet
   // alone; one whose peer closed without sending publishes the empty packet.
   if (!timedOut) {
-    mailbox_.Publish(bytes);
+    const auto number = static_cast<uint64_t>(connection.number);
+    const PacketMailbox::Published published = mailbox_.Publish(bytes, number);
+    if (history_) {
+      HistoryPacket kept;
+      kept.number = number;
+      // A copy of its own size: the receive's buffer has room for 2048 bytes.
+      kept.bytes = QByteArray(data.constData(), data.size());
+      kept.time = connection.accepted;
+      kept.peer = connection.peerAddress;
+      kept.peerPort = connection.peerPort;
+      history_->Add(std::move(kept), published);
+    }
     emit packetTaken(data, connection.peer, clock_());
   }
 

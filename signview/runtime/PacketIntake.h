@@ -18,6 +18,7 @@
 #include <QTcpServer>
 
 class LogSink;
+class PacketHistory;
 class PacketMailbox;
 class QTcpSocket;
 
@@ -52,6 +53,10 @@ public:
   // The local time of the time-stamp lines (tests fix it).
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
   void SetIdleTimeout(int milliseconds) { idleTimeoutMs_ = milliseconds; }
+  // Keeps every published packet, with its number, time and peer, in
+  // history from now on (nullptr: nowhere). history must outlive the
+  // intake.
+  void KeepPacketsIn(PacketHistory* history) { history_ = history; }
 
   // The number the next connection gets; 1 at start, it only grows.
   int PacketCount() const { return PacketCount_; }
@@ -78,12 +83,14 @@ private:
 
   void TcpServerAccept();
   // The one receive: what has arrived (nothing when the peer closed or the
-  // time-out came), then the log lines; published unless timedOut. Every
+  // time-out came), then the log lines; published, tagged with the
+  // connection's number, and kept in the history unless timedOut. Every
   // signal of the connection leads here; only the first one counts.
   void Finish(Connection& connection, bool timedOut);
 
   PacketMailbox& mailbox_;
   LogSink& log_;
+  PacketHistory* history_ = nullptr;
   QPointer<QTcpServer> server_;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   int idleTimeoutMs_ = kIdleTimeoutMs;

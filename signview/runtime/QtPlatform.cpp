@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include "LogSink.h"
+#include "PacketExplainer.h"
 #include "ProgramFolders.h"
 #include "SimulatorSettings.h"
 #include "Thread.h"
@@ -21,8 +22,13 @@ std::mutex localTimeLock;
 }  // namespace
 
 QtPlatform::QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-                       ThreadRegistry& threads, QObject* parent)
-    : QObject(parent), settings_(settings), mailbox_(mailbox), log_(log), threads_(threads) {}
+                       ThreadRegistry& threads, PacketExplainer& explainer, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      mailbox_(mailbox),
+      log_(log),
+      threads_(threads),
+      explainer_(explainer) {}
 
 bool QtPlatform::RunOnMain(const std::function<void()>& step) { return handOff_.Run(step); }
 
@@ -79,6 +85,13 @@ void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
       tickNoticed_.store(false);
       emit tickFinished();
     });
+}
+
+void QtPlatform::PacketLaidOut(const LayoutReport& report) {
+  // The packet's status line was logged during its packet step, which the
+  // main thread ran before this tick's layout pass.
+  for (const std::string& line : explainer_.Explain(report))
+    log_.Append(QString::fromStdString(line));
 }
 
 EngineSnapshot QtPlatform::LatestSnapshot() {

@@ -15,6 +15,7 @@
 #include "MainThreadHandOff.h"
 
 class LogSink;
+class PacketExplainer;
 class ThreadRegistry;
 struct SimulatorSettings;
 
@@ -22,10 +23,11 @@ class QtPlatform : public QObject, public EnginePlatform {
   Q_OBJECT
 public:
   // Made on the main thread. The engine reads its display choices and
-  // parameters from settings. Every reference must outlive the platform,
-  // and every engine thread must have ended before it is destroyed.
+  // parameters from settings; explainer words each packet the engine took
+  // for the log. Every reference must outlive the platform, and every
+  // engine thread must have ended before it is destroyed.
   QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-             ThreadRegistry& threads, QObject* parent = nullptr);
+             ThreadRegistry& threads, PacketExplainer& explainer, QObject* parent = nullptr);
 
   bool RunOnMain(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override;
@@ -35,6 +37,9 @@ public:
   void SizeWindow(int clientWidth, int clientHeight) override;
   void Present(const ClientPicture& picture) override;
   void TickFinished(const EngineSnapshot& snapshot) override;
+  // The explainer's lines for the packet, after the lines the sign logged
+  // for it.
+  void PacketLaidOut(const LayoutReport& report) override;
   LocalDateTime Now() override;
   void Sleep(int milliseconds) override;
   void StartThread(std::shared_ptr<Thread> thread) override;
@@ -79,6 +84,7 @@ private:
   PacketMailbox& mailbox_;
   LogSink& log_;
   ThreadRegistry& threads_;
+  PacketExplainer& explainer_;
   MainThreadHandOff handOff_;
 
   std::atomic<bool> keepPictures_{false};

@@ -6,7 +6,8 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
     : QObject(parent),
       store_(std::move(store)),
       intake_(mailbox_, log_),
-      platform_(settings_, mailbox_, log_, threads_) {
+      platform_(settings_, mailbox_, log_, threads_, explainer_) {
+  intake_.KeepPacketsIn(&state_.Packets());
   connect(&log_, &LogSink::linesReady, this, [this](const QStringList& lines) {
     for (const QString& line : lines) state_.AppendLog(line.toStdString());
   });
@@ -23,6 +24,8 @@ std::optional<std::string> SignRuntime::LoadSettings() {
   loaded_ = true;
   auto unreadable = store_->Load(settings_);
   for (const std::string& note : store_->Notes()) log_.Append(QString::fromStdString(note));
+  explainer_.SetShowWarnings(settings_.showWarnings);
+  explainer_.SetExplainPackets(settings_.explainPackets);
   return unreadable;
 }
 
@@ -30,6 +33,16 @@ std::optional<std::string> SignRuntime::SaveSettings() {
   auto unsaved = store_->Save(settings_);
   for (const std::string& note : store_->Notes()) log_.Append(QString::fromStdString(note));
   return unsaved;
+}
+
+void SignRuntime::SetShowWarnings(bool on) {
+  settings_.showWarnings = on;
+  explainer_.SetShowWarnings(on);
+}
+
+void SignRuntime::SetExplainPackets(bool on) {
+  settings_.explainPackets = on;
+  explainer_.SetExplainPackets(on);
 }
 
 void SignRuntime::SetClockStart(const QDateTime& start) { platform_.SetClockStart(start); }

@@ -19,6 +19,7 @@
 
 #include "EngineSnapshot.h"
 #include "LogSink.h"
+#include "PacketExplainer.h"
 #include "PacketIntake.h"
 #include "PacketMailbox.h"
 #include "PacketRecording.h"
@@ -48,9 +49,9 @@ public:
   SignRuntime(const SignRuntime&) = delete;
   SignRuntime& operator=(const SignRuntime&) = delete;
 
-  // Reads the settings from the store and puts the store's notes into the
-  // log. Returns where the store could not read from (every setting is then
-  // its default), else nothing.
+  // Reads the settings from the store (the log's switches take effect at
+  // once) and puts the store's notes into the log. Returns where the store
+  // could not read from (every setting is then its default), else nothing.
   std::optional<std::string> LoadSettings();
   // The settings the sign runs on: the display type the next engine starts
   // with, the packet port to keep, and the parameter memory that commands
@@ -60,6 +61,12 @@ public:
   // Writes the settings to the store now and puts the store's notes into
   // the log. Returns why it could not.
   std::optional<std::string> SaveSettings();
+
+  // The log's lines after each packet the engine took: its warnings (on by
+  // default) and its pieces, one indented line each (off by default). Each
+  // takes effect from the next packet laid out and is kept in Settings().
+  void SetShowWarnings(bool on);
+  void SetExplainPackets(bool on);
 
   // Sets the sign's clock: from now on it runs on from start, for the
   // engine's time and date codes and the log's time stamps.
@@ -110,7 +117,8 @@ public:
   LogSink& Log() { return log_; }
   QtPlatform& Platform() { return platform_; }
   ThreadRegistry& Threads() { return threads_; }
-  // The last tick's snapshot and the recent log lines, for views.
+  // The last tick's snapshot, the recent log lines and the last packets,
+  // for views.
   SignState& State() { return state_; }
 
 signals:
@@ -134,9 +142,10 @@ private:
   ThreadRegistry threads_;
   PacketMailbox mailbox_;
   LogSink log_;
+  SignState state_;
+  PacketExplainer explainer_{state_.Packets()};
   PacketIntake intake_;
   QtPlatform platform_;
-  SignState state_;
   SignHistory history_;
   bool keepHistory_ = false;
   bool engineRunning_ = false;  // ticks go into the history

@@ -1,8 +1,8 @@
 #pragma once
 // What views outside the window know of the running sign: the snapshot of
-// the last tick and the recent log lines. Written by the engine thread and
-// the log's producer, read by views on the main thread; all calls are
-// thread-safe and return copies.
+// the last tick, the recent log lines and the last packets taken. Written
+// by the engine thread, the log's producer and the intake, read by views
+// on the main thread; all calls are thread-safe and return copies.
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineSnapshot.h"
+#include "PacketHistory.h"
 
 class SignState {
 public:
@@ -26,10 +27,15 @@ public:
   // Lines numbered above since, oldest first, with their numbers.
   std::vector<std::pair<uint64_t, std::string>> LogSince(uint64_t since) const;
 
+  // The last packets the intake took, with what the sign made of them.
+  PacketHistory& Packets() { return packets_; }
+  const PacketHistory& Packets() const { return packets_; }
+
 private:
   mutable std::mutex mutex_;
   std::optional<EngineSnapshot> latest_;
   std::size_t logCapacity_;
   std::deque<std::pair<uint64_t, std::string>> log_;
   uint64_t logCount_ = 0;
+  PacketHistory packets_;  // locks on its own
 };

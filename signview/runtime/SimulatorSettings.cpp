@@ -11,6 +11,15 @@ const std::string kPC = "PC";
 const std::string kEeprom = "EEPROM";
 const std::string kView = "View";
 const std::string kSimulation = "Simulation";
+const std::string kLog = "Log";
+
+// The switches of section "Log", with their defaults.
+struct LogSwitch {
+  const char* key;
+  bool SimulatorSettings::*field;
+};
+const LogSwitch kLogSwitches[] = {{"ShowWarnings", &SimulatorSettings::showWarnings},
+                                  {"ExplainPackets", &SimulatorSettings::explainPackets}};
 
 bool Chosen(const DisplayList& list, const SimulatorSettings& s) {
   const int32_t index = s.*list.index;
@@ -41,6 +50,7 @@ SimulatorSettings ReadSimulatorSettings(const SettingsFile& file) {
   const int32_t left = file.GetInteger(kSimulation, "Left", kNone);
   const int32_t top = file.GetInteger(kSimulation, "Top", kNone);
   if (left != kNone && top != kNone) s.simulationPosition = std::pair{left, top};
+  for (const LogSwitch& sw : kLogSwitches) s.*sw.field = file.GetBool(kLog, sw.key, s.*sw.field);
   return s;
 }
 
@@ -54,6 +64,12 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& s) {
   if (s.simulationPosition) {
     file.SetInteger(kSimulation, "Left", s.simulationPosition->first);
     file.SetInteger(kSimulation, "Top", s.simulationPosition->second);
+  }
+  const SimulatorSettings defaults;
+  for (const LogSwitch& sw : kLogSwitches) {
+    // A value no boolean reads as, so a key the file lacks is told apart.
+    const bool inFile = file.GetString(kLog, sw.key, "\n") != "\n";
+    if (inFile || s.*sw.field != defaults.*sw.field) file.SetBool(kLog, sw.key, s.*sw.field);
   }
 }
 

@@ -2,10 +2,12 @@
 // The simulator's settings: section "PC" (the main window's port edit,
 // display type and colour switch), section "EEPROM" (the sign's parameter
 // memory, keyed as kParameterKeys says), section "View" (the simulation
-// window's zoom) and section "Simulation" (where the operator put the
-// simulation window); files of older versions lack the last two. This maps
-// between a settings file and a plain struct; the main window and the
-// simulation window map between the struct and their controls.
+// window's zoom), section "Simulation" (where the operator put the
+// simulation window) and section "Log" (the log's two switches,
+// "ShowWarnings" and "ExplainPackets"); files of older versions lack the
+// last three. This maps between a settings file and a plain struct; the
+// main window and the simulation window map between the struct and their
+// controls.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,10 @@ struct SimulatorSettings {
   // Where the simulation window's frame was last put (left, top on the
   // desktop), none until the operator moved it.
   std::optional<std::pair<int32_t, int32_t>> simulationPosition;
+  // The log's lines after each packet the sign took: its warnings, and its
+  // pieces ("Show warnings" and "Explain every packet" of the log box).
+  bool showWarnings = true;
+  bool explainPackets = false;
 
   bool operator==(const SimulatorSettings&) const = default;
 };
@@ -62,9 +68,11 @@ inline constexpr std::array<DisplayList, 3> kDisplayLists{{
 // of its keys.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
 
-// Puts every key of the sections into file, in the file's key order
-// (saving is the caller's step); section "Simulation" only once a position
-// is known. Keys the program does not know stay.
+// Puts every key of sections "PC", "EEPROM" and "View" into file, in the
+// file's key order (saving is the caller's step); section "Simulation" only
+// once a position is known; each key of section "Log" when its switch is
+// not at its default or the file has the key already. Keys the program
+// does not know stay.
 void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& settings);
 
 // The display choices that the stored item indexes select; an index outside

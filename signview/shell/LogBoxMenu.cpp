@@ -4,37 +4,78 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 
 #include "SignRuntime.h"
 
 LogBoxMenu::LogBoxMenu(QPlainTextEdit& box, SignRuntime& runtime, QObject* parent)
-    : QObject(parent), box_(box), runtime_(runtime) {
-  RecordAction = new QAction(QStringLiteral("Record packets…"), this);
-  StopAction = new QAction(QStringLiteral("Stop recording"), this);
+    : QObject(parent), box_(box), runtime_(runtime), entries_(std::make_unique<QMenu>()) {
+  ShowWarnings = entries_->addAction(QStringLiteral("Show warnings"));
+  ShowWarnings->setCheckable(true);
+  ShowWarnings->setChecked(runtime_.Settings().showWarnings);
+  connect(ShowWarnings, &QAction::toggled, this, [this](bool on) { runtime_.SetShowWarnings(on); });
+
+  ExplainPackets = entries_->addAction(QStringLiteral("Explain every packet"));
+  ExplainPackets->setCheckable(true);
+  ExplainPackets->setChecked(runtime_.Settings().explainPackets);
+  connect(ExplainPackets, &QAction::toggled, this,
+          [this](bool on) { runtime_.SetExplainPackets(on); });
+
+  entries_->addSeparator();
+  SaveLog = entries_->addAction(QStringLiteral("Save log…"));
+  connect(SaveLog, &QAction::triggered, this, &LogBoxMenu::Save);
+  ClearLog = entries_->addAction(QStringLiteral("Clear log"));
+  connect(ClearLog, &QAction::triggered, &box_, &QPlainTextEdit::clear);
+
+  entries_->addSeparator();
+  RecordAction = entries_->addAction(QStringLiteral("Record packets…"));
   connect(RecordAction, &QAction::triggered, this, &LogBoxMenu::RecordPackets);
+  StopAction = entries_->addAction(QStringLiteral("Stop recording"));
   connect(StopAction, &QAction::triggered, this, &LogBoxMenu::StopRecording);
   connect(&runtime_, &SignRuntime::recordingChanged, this, &LogBoxMenu::ShowRecordingState);
   ShowRecordingState();
 
-  chooseFile_ = SaveFileDialog(&box_);
+  chooseFile_ = SaveFileDialog(box_.window());
   messageBox_ = [this](const QString& text) {
-    QMessageBox::warning(&box_, QStringLiteral("signview"), text);
+    QMessageBox::critical(box_.window(), QStringLiteral("signview"), text);
   };
+
   box_.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&box_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    const std::unique_ptr<QMenu> menu = Make();
-    menu->exec(box_.viewport()->mapToGlobal(at));
+    QMenu* menu = MakeMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(box_.viewport()->mapToGlobal(at));
   });
 }
 
 LogBoxMenu::~LogBoxMenu() = default;
 
-std::unique_ptr<QMenu> LogBoxMenu::Make() {
-  std::unique_ptr<QMenu> menu(box_.createStandardContextMenu());
+QMenu* LogBoxMenu::MakeMenu() {
+  auto* menu = new QMenu(&box_);
+  menu->addActions(entries_->actions());
   menu->addSeparator();
-  menu->addAction(RecordAction);
-  menu->addAction(StopAction);
+  QAction* copy = menu->addAction(QStringLiteral("Copy"), &box_, &QPlainTextEdit::copy);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(box_.textCursor().hasSelection());
+  QAction* all = menu->addAction(QStringLiteral("Select All"), &box_, &QPlainTextEdit::selectAll);
+  all->setShortcut(QKeySequence::SelectAll);
   return menu;
+}
+
+std::optional<QString> LogBoxMenu::SaveTo(const QString& path) {
+  QString text = box_.toPlainText();
+  if (!text.isEmpty()) text += QLatin1Char('\n');
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    return QStringLiteral("The log could not be written to %1: %2").arg(path, file.errorString());
+  return std::nullopt;
+}
+
+void LogBoxMenu::Save() {
+  const QString path = chooseFile_(QStringLiteral("Save log"), QStringLiteral("signview.log"),
+                                   QStringLiteral("Log files (*.log *.txt);;All files (*)"));
+  if (path.isEmpty()) return;  // cancelled
+  if (auto problem = SaveTo(path)) messageBox_(*problem);
 }
 
 void LogBoxMenu::ShowRecordingState() {

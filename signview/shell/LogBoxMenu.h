@@ -1,13 +1,18 @@
 #pragma once
-// The log box's context menu: the box's own entries (copy, select all),
-// then the packet recorder's: "Record packets…" asks for a file and
+// The context menu of the main window's log box: "Show warnings" and
+// "Explain every packet" (the runtime's two log switches, kept in its
+// settings), "Save log…" (the box's whole text to a file) and "Clear log";
+// then the packet recorder's "Record packets…" (asks for a file and
 // records every packet the sign takes into it, one JSON line each, from
-// then on; "Stop recording" ends that. Only the one that applies is
-// enabled. The log says where the sign records and how much it recorded.
+// then on) and "Stop recording", only the one that applies enabled; then
+// "Copy" and "Select All". Further entries go into Entries(), in the order
+// they are to show.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QObject>
+#include <QString>
 
 #include "SaveFileDialog.h"
 
@@ -19,15 +24,23 @@ class SignRuntime;
 class LogBoxMenu : public QObject {
   Q_OBJECT
 public:
-  // Shows why a recording could not start (a message box unless replaced).
-  using MessageBox = std::function<void(const QString& text)>;
-
-  // Gives box this menu at a right click. Both must outlive the menu.
+  // The menu of box from now on, bound to runtime's switches and recorder;
+  // both must outlive it. The switches show the runtime's settings.
   LogBoxMenu(QPlainTextEdit& box, SignRuntime& runtime, QObject* parent = nullptr);
   ~LogBoxMenu() override;
 
-  // The menu as a right click shows it; the caller owns it.
-  std::unique_ptr<QMenu> Make();
+  // Asks where "Save log…" and "Record packets…" write (a file dialog
+  // unless replaced).
+  void SetFileChooser(SaveFileChooser chooser) { chooseFile_ = std::move(chooser); }
+  // Shows why the log could not be saved or the packets recorded (a
+  // message box unless replaced).
+  using MessageBox = std::function<void(const QString& text)>;
+  void SetMessageBox(MessageBox box) { messageBox_ = std::move(box); }
+
+  // Writes the box's whole text to path as UTF-8, each line ending in a
+  // line break, replacing the file only once all of it is written. Returns
+  // why it could not.
+  std::optional<QString> SaveTo(const QString& path);
 
   // "Record packets…": asks for the file and starts recording into it; a
   // file that cannot be written is shown (and logged), and a recording
@@ -36,17 +49,28 @@ public:
   // "Stop recording".
   void StopRecording();
 
-  void SetFileChooser(SaveFileChooser chooser) { chooseFile_ = std::move(chooser); }
-  void SetMessageBox(MessageBox box) { messageBox_ = std::move(box); }
+  // The menu a right click shows: Entries(), then "Copy" (of the selected
+  // text) and "Select All". A child of the box, to be deleted by the
+  // caller; the entries stay this object's.
+  QMenu* MakeMenu();
 
+  // This menu's own entries (separators included), in order.
+  QMenu& Entries() { return *entries_; }
+
+  QAction* ShowWarnings;    // checkable, on by default
+  QAction* ExplainPackets;  // checkable, off by default
+  QAction* SaveLog;
+  QAction* ClearLog;
   QAction* RecordAction;
   QAction* StopAction;
 
 private:
+  void Save();
   void ShowRecordingState();
 
   QPlainTextEdit& box_;
   SignRuntime& runtime_;
+  std::unique_ptr<QMenu> entries_;
   SaveFileChooser chooseFile_;
   MessageBox messageBox_;
 };

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "CodePage1250.h"
+#include "PacketsJson.h"
 #include "PictureAnswers.h"
 
 namespace {
@@ -72,6 +73,9 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
       lines.append(
           QJsonObject{{"n", static_cast<qint64>(number)}, {"line", QString::fromStdString(text)}});
     return Json(QJsonDocument(QJsonObject{{"lines", lines}}));
+  });
+  server_->Get("/packets.json", [this](const HttpRequest&) {
+    return Answer("application/json", PacketsJson(state_));
   });
 }
 

@@ -7,6 +7,7 @@
 //                      ?scale=N; PictureAnswers.h), with a history
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
+//   GET /packets.json  the last packets taken, explained (PacketsJson.h)
 // HEAD is served like GET without the body; other methods get 405, unknown
 // paths 404. The server (HttpServer) answers HTTP only, within its limits;
 // packets go to the sign's own port. Routes are added with Server().

@@ -1,6 +1,7 @@
 // The live page in a real browser: headless Chromium loads it from a
 // running signview, the test finds the sign's LEDs in its screenshot where
-// the served picture has them, and the log lines in its page.
+// the served picture has them, the log lines in its page, and the packets
+// with their mistakes.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -132,6 +133,22 @@ TEST_F(BrowserTest, ThePageShowsTheLogAndTheState) {
   for (const char* line : {"Read String [Hex]:", "02H,FFH,24H,43H,32H,47H,", "Write Data"})
     EXPECT_TRUE(logPart.contains(line)) << line << " is missing: " << logPart.toStdString();
   EXPECT_TRUE(dom.contains("120 × 16 × 2")) << "the geometry above the log";
+}
+
+TEST_F(BrowserTest, ThePageListsThePacketsNewestFirstWithTheirMistakes) {
+  ASSERT_TRUE(sign.Send({"Hi$q"}));
+  QByteArray dom;
+  ASSERT_TRUE(RunChromiumTwice({"--dump-dom"}, sign.Url("/"), dom)) << dom.toStdString();
+  const qsizetype from = dom.indexOf("id=\"packets\""), to = dom.indexOf("id=\"log\"");
+  ASSERT_GE(from, 0) << dom.toStdString();
+  ASSERT_GT(to, from) << dom.toStdString();
+  const QByteArray list = dom.mid(from, to - from);
+  const qsizetype second = list.indexOf("#2 · "), first = list.indexOf("#1 · ");
+  ASSERT_GE(second, 0) << list.toStdString();
+  EXPECT_GT(first, second) << "newest first: " << list.toStdString();
+  EXPECT_TRUE(list.contains("\"Hi$q\"")) << list.toStdString();
+  EXPECT_TRUE(list.contains("! unknown-code: \"$q\" is no code")) << list.toStdString();
+  EXPECT_EQ(list.count("class=\"packet warned\""), 1) << "only the second has a mistake";
 }
 
 }  // namespace

@@ -140,7 +140,9 @@ TEST(QtPlatformSleep, AShutdownWakesEverySleeper) {
   PacketMailbox mailbox;
   LogSink log;
   ThreadRegistry threads;
-  QtPlatform platform(settings, mailbox, log, threads);
+  SignState sign;
+  PacketExplainer explainer(sign.Packets());
+  QtPlatform platform(settings, mailbox, log, threads, explainer);
   std::atomic<int> awake{0};
   std::vector<std::thread> sleepers;
   for (int i = 0; i < 3; ++i)

@@ -101,13 +101,13 @@ protected:
 TEST_F(MenusTest, TheLogBoxRecordsPacketsIntoTheChosenFileUntilStopped) {
   StartOnFreePort();
   LogBoxMenu& menu = *Form().LogMenu;
-  auto shown = menu.Make();
+  const std::unique_ptr<QMenu> shown(menu.MakeMenu());
   const QStringList entries = Texts(shown->actions());
-  ASSERT_GE(entries.size(), 3);
-  // The box's own entries first.
-  EXPECT_FALSE(entries.filter(QRegularExpression("^&Copy")).isEmpty())
-      << entries.join('|').toStdString();
-  EXPECT_EQ(entries.mid(entries.size() - 2), QStringList({"Record packets…", "Stop recording"}));
+  // The recorder's two entries together, before the box's own.
+  const qsizetype record = entries.indexOf("Record packets…");
+  ASSERT_GE(record, 0) << entries.join('|').toStdString();
+  EXPECT_EQ(entries.value(record + 1), "Stop recording");
+  EXPECT_GT(entries.indexOf("Copy"), record + 1) << entries.join('|').toStdString();
   EXPECT_TRUE(menu.RecordAction->isEnabled());
   EXPECT_FALSE(menu.StopAction->isEnabled());
 

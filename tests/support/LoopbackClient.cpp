@@ -46,6 +46,13 @@ LoopbackClient& LoopbackClient::operator=(LoopbackClient&& other) noexcept {
   return *this;
 }
 
+uint16_t LoopbackClient::LocalPort() const {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 bool LoopbackClient::Send(std::span<const uint8_t> bytes) {
   if (fd_ < 0) return false;
   std::size_t sent = 0;

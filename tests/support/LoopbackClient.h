@@ -20,6 +20,9 @@ public:
   LoopbackClient& operator=(const LoopbackClient&) = delete;
 
   bool Connected() const { return connected_; }
+  // The client's own port (the server sees the peer 127.0.0.1:LocalPort());
+  // 0 when not connected.
+  uint16_t LocalPort() const;
   bool Open() const { return fd_ >= 0; }
   // Sends every byte; false when the connection is gone.
   bool Send(std::span<const uint8_t> bytes);

@@ -1,10 +1,12 @@
 // Takes the documentation's pictures of signview: starts the program as a
 // user would (on a settings file of its own), presses "Update", waits for a
-// packet from outside, then saves both windows as PNG files, and the
-// simulation window with its context menu open.
+// packet from outside, then saves both windows as PNG files and the
+// simulation window with its context menu open; then waits for a second
+// packet and saves the main window with the log box's menu open.
 //
 //   signview_screenshots OUTDIR [PORT]
 //   printf '\x02\xffHello\x03' | nc -q1 127.0.0.1 PORT   (once it says ready)
+//   printf '\x02\xff$c1Hi $G' | nc -q1 127.0.0.1 PORT     (once it asks for the second)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "LogBoxMenu.h"
 #include "SettingsFile.h"
 #include "SignviewProgram.h"
 
@@ -91,11 +95,33 @@ int main(int argc, char* argv[]) {
   }
   Wait([] { return false; }, 800);  // a few ticks: the packet is on the sign
 
+  TMainForm& form = program.MainForm();
   const QPixmap simulation = program.Simulator().grab();
-  const bool saved = program.MainForm().grab().save(QDir(outDir).filePath("signview-main.png")) &&
-                     simulation.save(QDir(outDir).filePath("signview-simulation.png")) &&
-                     MenuPicture(simulation, program.Simulator().actions())
-                         .save(QDir(outDir).filePath("signview-menu.png"));
-  program.MainForm().close();
+  bool saved = form.grab().save(QDir(outDir).filePath("signview-main.png")) &&
+               simulation.save(QDir(outDir).filePath("signview-simulation.png")) &&
+               MenuPicture(simulation, program.Simulator().actions())
+                   .save(QDir(outDir).filePath("signview-menu.png"));
+
+  // The log box's menu, opened over the log after a second packet, one
+  // with mistakes, so the log shows warning lines.
+  std::printf("send the second packet\n");
+  std::fflush(stdout);
+  if (!Wait([&] { return program.MainForm().StatusPanel0->text().endsWith("= 2"); }, 60000)) {
+    std::fprintf(stderr, "no second packet arrived\n");
+    return 1;
+  }
+  Wait([] { return false; }, 800);
+  std::unique_ptr<QMenu> menu(form.LogMenu->MakeMenu());
+  const QPoint at = form.Memo->mapTo(&form, QPoint(300, 40));
+  menu->popup(form.mapToGlobal(at));
+  Wait([] { return false; }, 200);
+  QPixmap shot = form.grab();
+  {
+    QPainter painter(&shot);
+    painter.drawPixmap(at, menu->grab());
+  }
+  menu->close();
+  saved = saved && shot.save(QDir(outDir).filePath("signview-log-menu.png"));
+  form.close();
   return saved ? 0 : 1;
 }

@@ -1,0 +1,30 @@
+#include "PacketExplainer.h"
+
+#include <memory>
+#include <span>
+
+#include "ExplainFormat.h"
+#include "ExplainPacket.h"
+#include "PacketHistory.h"
+
+std::vector<std::string> PacketExplainer::Explain(const LayoutReport& report) {
+  const std::optional<HistoryPacket> packet = history_.Find(report.packetTag);
+  if (!packet) return {};
+  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(packet->bytes.constData()),
+                               static_cast<std::size_t>(packet->bytes.size()));
+  auto x = std::make_shared<explain::Explanation>(
+      explain::ExplainPacket(bytes, explain::GeometryOf(report)));
+  explain::AddLayoutWarnings(*x, bytes, report);
+
+  std::vector<std::string> lines;
+  if (ShowWarnings()) {
+    if (packet->replacedCount > 0)
+      lines.push_back(explain::WarningLine(explain::ReplacedRunWarning(
+          packet->replacedCount, packet->firstReplaced, packet->lastReplaced, packet->number)));
+    for (std::string& line : explain::WarningLines(*x)) lines.push_back(std::move(line));
+  }
+  if (ExplainPackets())
+    for (std::string& line : explain::PieceLines(*x)) lines.push_back(std::move(line));
+  history_.SetExplanation(packet->number, std::move(x));
+  return lines;
+}
