@@ -15,8 +15,8 @@
 //   - at most maxConnections connections at once; one more is answered
 //     503 and closed at once, and so is every connection while the process
 //     has no descriptor to spare beyond the packet intakes' reserve
-//     (OpenDescriptors.h), or while counting them would take more than a
-//     twentieth of the server's time;
+//     (OpenDescriptors.h; counted at most a twentieth of the server's time,
+//     the last count grown by the connections since standing in between);
 //   - a request head (request line and fields) must be complete within
 //     headerTimeoutMs of the connection being ready for it (accepted, or
 //     the last answer sent) and hold at most maxHeadBytes: else 408 or
