@@ -496,7 +496,8 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
   // the text after them.
   ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, kConnections); },
                               std::chrono::seconds(30)))
-      << DumpLines(sign.OutLines()).size() << " of " << kConnections << " connections served";
+      << DumpLines(sign.OutLines()).size() << " of " << kConnections
+      << " connections served; signview wrote: " << sign.Err();
   const auto text = TextPacket("Accepting again");
   ASSERT_TRUE(SendPacket(sign.PacketPort(), text));
   EXPECT_TRUE(sign.WaitForOut(
