@@ -13,6 +13,10 @@
 # output, and signview counted exactly the connections made. Prints the
 # figures and each target met or missed; the exit code is 1 when one was
 # missed.
+#
+# LOAD_SETTINGS=FILE starts signview on a copy of that settings file
+# instead of a fresh one, e.g. a file holding "[Log]" and "ShowWarnings=0"
+# to load it with the log's warning lines off.
 set -euo pipefail
 
 build=${1:?usage: bench/load.sh BUILD_DIR [SECONDS] [CONCURRENCY]}
@@ -36,8 +40,12 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# signview, headless, on a fresh settings file; its HTTP view tells the
-# packet count.
+# signview, headless, on a fresh settings file (or a copy of
+# LOAD_SETTINGS); its HTTP view tells the packet count.
+if [[ -n ${LOAD_SETTINGS:-} ]]; then
+  cp "$LOAD_SETTINGS" "$work/signview.INI" ||
+    { echo "load.sh: cannot read LOAD_SETTINGS=$LOAD_SETTINGS" >&2; exit 2; }
+fi
 port=$(free_port)
 "$bin/signview" --headless --port "$port" --settings "$work/signview.INI" --http 0 \
   >"$work/signview.out" 2>"$work/signview.err" &

@@ -20,21 +20,13 @@
 #include "HeadlessSign.h"
 #include "LoopbackClient.h"
 #include "PacketRecording.h"
+#include "SamePicture.h"
 
 namespace {
 
 const QStringList kSign{"--columns", "120", "--lines", "16", "--rows", "2", "--color", "on"};
 
 std::vector<uint8_t> Bytes(const QByteArray& body) { return {body.begin(), body.end()}; }
-
-// Whether picture equals image pixel by pixel.
-bool Same(const ClientPicture& picture, const QImage& image) {
-  if (picture.width != image.width() || picture.height != image.height()) return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if ((picture.At(x, y) | 0xFF000000u) != (image.pixel(x, y) | 0xFF000000u)) return false;
-  return true;
-}
 
 // What a sign ends with that packets set: its text, its variables and its
 // parameter memory.
@@ -167,7 +159,7 @@ TEST(HeadlessAnimation, TheLastSecondsAlternateTheFlashPhasesForTheTimeAsked) {
   int total = 0;
   for (std::size_t i = 0; i < movie->frames.size(); ++i) {
     const ClientPicture& p = movie->frames[i].picture;
-    const bool isA = Same(p, a), isB = Same(p, b);
+    const bool isA = SamePicture(p, a), isB = SamePicture(p, b);
     EXPECT_TRUE(isA || isB) << "frame " << i;
     if (i > 0) {
       EXPECT_NE(p.pixels, movie->frames[i - 1].picture.pixels) << "frame " << i;

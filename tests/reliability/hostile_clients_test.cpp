@@ -102,6 +102,8 @@ public:
   ~KeptHttp() {
     if (fd_ >= 0) ::close(fd_);
   }
+  // Connects and asks for the sign's state once: whether the sign
+  // answered on the kept connection.
   bool Connect() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -110,7 +112,8 @@ public:
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const timeval wait{5, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+           State().has_value();
   }
   // The body of a 200 answer to GET path, or nothing.
   std::optional<QByteArray> Get(const std::string& path) {
@@ -212,6 +215,23 @@ class HostileClientsTest : public testing::Test {
 protected:
   void SetUp() override { fileLimit = RaiseOwnFileLimit(); }
 
+  // signview --headless on the test's settings file, with the open-file
+  // limit given (or this process's), once it has shown its first tick;
+  // nothing, with the failure and what signview wrote recorded, when it
+  // did not start or show one.
+  std::unique_ptr<SignviewChild> StartTheSign(std::optional<rlimit> limit = {}) {
+    auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, limit);
+    if (!child->Started()) {
+      ADD_FAILURE() << "signview did not start: " << child->Err();
+      return nullptr;
+    }
+    if (!WaitForTheSign(*child)) {
+      ADD_FAILURE() << "signview showed no tick: " << child->Err();
+      return nullptr;
+    }
+    return child;
+  }
+
   // Waits until the sign has shown its first tick; the state then.
   std::optional<SignNow> WaitForTheSign(const SignviewChild& sign) {
     const auto until = Clock::now() + std::chrono::seconds(30);
@@ -256,10 +276,9 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
   // Started with a soft limit of 256 open files, far below its 500 idle
   // connections: signview must raise its own limit to hold them.
   const rlimit childLimit{256, fileLimit};
-  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, childLimit);
+  const auto child = StartTheSign(childLimit);
+  ASSERT_TRUE(child);
   SignviewChild& sign = *child;
-  ASSERT_TRUE(sign.Started()) << sign.Err();
-  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
 
   const auto start = Clock::now();
   std::vector<LoopbackClient> idle;
@@ -387,10 +406,9 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
 }
 
 TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
-  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"));
+  const auto child = StartTheSign();
+  ASSERT_TRUE(child);
   SignviewChild& sign = *child;
-  ASSERT_TRUE(sign.Started()) << sign.Err();
-  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
 
   // Packets with no zero byte, so every taken byte is dumped.
   auto packetOfSize = [](std::size_t size) {
@@ -462,10 +480,9 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
   // once, and no higher hard limit to raise them to.
   constexpr int kConnections = 150;
   const rlimit childLimit{64, 64};
-  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, childLimit);
+  const auto child = StartTheSign(childLimit);
+  ASSERT_TRUE(child);
   SignviewChild& sign = *child;
-  ASSERT_TRUE(sign.Started()) << sign.Err();
-  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
 
   std::vector<LoopbackClient> peers;
   for (int i = 0; i < kConnections; ++i) {
@@ -479,7 +496,8 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
   // the text after them.
   ASSERT_TRUE(sign.WaitForOut([&](const auto& l) { return LogHasDumps(l, kConnections); },
                               std::chrono::seconds(30)))
-      << DumpLines(sign.OutLines()).size() << " of " << kConnections << " connections served";
+      << DumpLines(sign.OutLines()).size() << " of " << kConnections
+      << " connections served; signview wrote: " << sign.Err();
   const auto text = TextPacket("Accepting again");
   ASSERT_TRUE(SendPacket(sign.PacketPort(), text));
   EXPECT_TRUE(sign.WaitForOut(
@@ -500,13 +518,11 @@ TEST_F(HostileClientsTest, AFloodOfHttpPeersDoesNotDelayTexts) {
   constexpr int kTexts = 20;
   if (fileLimit < kStalled + 200)
     GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
-  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"));
+  const auto child = StartTheSign();
+  ASSERT_TRUE(child);
   SignviewChild& sign = *child;
-  ASSERT_TRUE(sign.Started()) << sign.Err();
-  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
   KeptHttp observer(sign.HttpPort());
   ASSERT_TRUE(observer.Connect());
-  ASSERT_TRUE(observer.State());
 
   std::vector<int> stalled;
   for (int i = 0; i < kStalled; ++i)
@@ -573,13 +589,11 @@ TEST_P(StalledHttpTest, StalledHttpPeersLeaveDescriptorsForPackets) {
   if (fileLimit < kStalled + 100)
     GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
   const rlimit childLimit{GetParam(), GetParam()};
-  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, childLimit);
+  const auto child = StartTheSign(childLimit);
+  ASSERT_TRUE(child);
   SignviewChild& sign = *child;
-  ASSERT_TRUE(sign.Started()) << sign.Err();
-  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
   KeptHttp observer(sign.HttpPort());
   ASSERT_TRUE(observer.Connect());
-  ASSERT_TRUE(observer.State());
 
   std::vector<int> stalled;
   for (int i = 0; i < kStalled; ++i) stalled.push_back(StalledConnection(sign.HttpPort(), "GET /"));

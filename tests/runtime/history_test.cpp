@@ -6,18 +6,15 @@
 
 #include <random>
 
+#include "BlankSnapshot.h"
 #include "SignHistory.h"
 
 namespace {
 
+// A dark sign showing its phase A.
 EngineSnapshot Sign(int columns, int lines, int rows) {
-  EngineSnapshot s;
-  s.columns = columns;
-  s.lines = static_cast<uint8_t>(lines);
-  s.rows = static_cast<uint8_t>(rows);
+  EngineSnapshot s = BlankSnapshot(columns, lines, rows);
   s.flashPhase = 1;
-  s.ledsA.assign(static_cast<std::size_t>(columns) * lines * rows, 0);
-  s.ledsB = s.ledsA;
   return s;
 }
 

@@ -10,10 +10,10 @@
 
 #include "ExplainFormat.h"
 #include "ExplainPacket.h"
+#include "FileSettingsSign.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
 #include "PacketHistory.h"
-#include "SettingsFile.h"
 #include "SignRuntime.h"
 #include "Tsiml.h"
 #include "WaitUntil.h"
@@ -31,9 +31,7 @@ class PacketLogTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("sign.INI").toStdString();
-    sign = std::make_unique<SignRuntime>(
-        std::make_unique<FileSettingsStore>([path] { return SettingsFile::AtPath(path); }));
+    sign = SignOnSettingsFile(dir.filePath("sign.INI").toStdString());
     ASSERT_EQ(sign->LoadSettings(), std::nullopt);
     ASSERT_EQ(sign->Listen(0), std::nullopt);
     QObject::connect(&sign->Log(), &LogSink::linesReady, [this](const QStringList& batch) {
@@ -166,12 +164,10 @@ TEST_F(PacketLogTest, TheSwitchesComeFromTheSettingsAndGoBackToThem) {
   EXPECT_TRUE(sign->Settings().explainPackets);
   ASSERT_EQ(sign->SaveSettings(), std::nullopt);
 
-  const std::string path = dir.filePath("sign.INI").toStdString();
-  SignRuntime again(
-      std::make_unique<FileSettingsStore>([path] { return SettingsFile::AtPath(path); }));
-  ASSERT_EQ(again.LoadSettings(), std::nullopt);
-  EXPECT_FALSE(again.Settings().showWarnings);
-  EXPECT_TRUE(again.Settings().explainPackets);
+  const auto again = SignOnSettingsFile(dir.filePath("sign.INI").toStdString());
+  ASSERT_EQ(again->LoadSettings(), std::nullopt);
+  EXPECT_FALSE(again->Settings().showWarnings);
+  EXPECT_TRUE(again->Settings().explainPackets);
 }
 
 // The history of the intake's packets, driven through a real mailbox.

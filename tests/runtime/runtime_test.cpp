@@ -10,10 +10,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "FileSettingsSign.h"
 #include "FileText.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
-#include "SettingsFile.h"
 #include "SignRuntime.h"
 #include "Tsiml.h"
 #include "WaitUntil.h"
@@ -52,9 +52,7 @@ protected:
   // A runtime on the settings file name, its settings loaded, listening on
   // a free port and with its engine started.
   std::unique_ptr<SignRuntime> StartSign(const std::string& name) {
-    const std::string path = Path(name);
-    auto sign = std::make_unique<SignRuntime>(
-        std::make_unique<FileSettingsStore>([path] { return SettingsFile::AtPath(path); }));
+    auto sign = SignOnSettingsFile(Path(name));
     EXPECT_EQ(sign->LoadSettings(), std::nullopt);
     EXPECT_EQ(sign->Listen(0), std::nullopt);
     EXPECT_TRUE(sign->StartEngine());
@@ -181,13 +179,12 @@ TEST_F(RuntimeTest, SettingsComeFromTheStoreAndGoBackToIt) {
   // what it could not read; every setting is then its default.
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.INI"));
   const std::string unreadable = Path("folder.INI");
-  SignRuntime sign(std::make_unique<FileSettingsStore>(
-      [unreadable] { return SettingsFile::AtPath(unreadable); }));
-  sign.Settings().remote = 1;
-  EXPECT_EQ(sign.LoadSettings(), unreadable);
-  EXPECT_EQ(sign.Settings(), SimulatorSettings{});
+  const auto sign = SignOnSettingsFile(unreadable);
+  sign->Settings().remote = 1;
+  EXPECT_EQ(sign->LoadSettings(), unreadable);
+  EXPECT_EQ(sign->Settings(), SimulatorSettings{});
   // Nor can it be written.
-  const auto unsaved = sign.Stop();
+  const auto unsaved = sign->Stop();
   ASSERT_TRUE(unsaved.has_value());
   EXPECT_NE(unsaved->find(unreadable), std::string::npos) << *unsaved;
 }

@@ -20,6 +20,7 @@
 #include "Packet.h"
 #include "PacketRecording.h"
 #include "PictureRender.h"
+#include "SamePicture.h"
 #include "SettingsFile.h"
 #include "SignviewProgram.h"
 #include "Tsiml.h"
@@ -35,15 +36,6 @@ QStringList Texts(const QList<QAction*>& actions) {
   QStringList texts;
   for (const QAction* action : actions) texts << action->text();
   return texts;
-}
-
-// Whether picture equals image pixel by pixel.
-bool Same(const ClientPicture& picture, const QImage& image) {
-  if (picture.width != image.width() || picture.height != image.height()) return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if ((picture.At(x, y) | 0xFF000000u) != (image.pixel(x, y) | 0xFF000000u)) return false;
-  return true;
 }
 
 class MenusTest : public testing::Test {
@@ -175,11 +167,11 @@ TEST_F(MenusTest, TheSimulationWindowSavesWhatItShowsAtItsZoom) {
   }));
   // The window's picture of that tick, from the sign's LEDs.
   const ClientPicture hello = RenderPicture(*program->Runtime().State().Latest(), true);
-  ASSERT_TRUE(WaitUntil([&] { return Same(hello, Simulator().Picture()); }));
+  ASSERT_TRUE(WaitUntil([&] { return SamePicture(hello, Simulator().Picture()); }));
 
   chosen = Path("one.png");
   Simulator().SavePictureAction->trigger();
-  EXPECT_TRUE(Same(hello, QImage(chosen)));
+  EXPECT_TRUE(SamePicture(hello, QImage(chosen)));
 
   Simulator().ZoomActions[1]->trigger();
   EXPECT_EQ(Simulator().Zoom(), 2);
@@ -187,7 +179,7 @@ TEST_F(MenusTest, TheSimulationWindowSavesWhatItShowsAtItsZoom) {
   EXPECT_EQ(Simulator().size(), QSize(hello.width, hello.height) * 2);
   chosen = Path("two.png");
   Simulator().SavePictureAction->trigger();
-  EXPECT_TRUE(Same(ScalePicture(hello, 2), QImage(chosen)));
+  EXPECT_TRUE(SamePicture(ScalePicture(hello, 2), QImage(chosen)));
 
   // The last ten seconds: the start-up text, then "Hello" until now.
   chosen = Path("last.gif");

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "BlankSnapshot.h"
 #include "GifFrames.h"
 #include "HistoryAnimation.h"
 #include "HttpFetch.h"
@@ -15,12 +16,8 @@
 namespace {
 
 EngineSnapshot Lit(int seed) {
-  EngineSnapshot s;
-  s.columns = 96;
-  s.lines = 10;
-  s.rows = 2;
+  EngineSnapshot s = BlankSnapshot(96, 10, 2);
   s.flashPhase = 1;
-  s.ledsA.assign(96 * 10 * 2, 0);
   for (std::size_t i = 0; i < s.ledsA.size(); i += 7 + static_cast<std::size_t>(seed))
     s.ledsA[i] = static_cast<uint8_t>(1 + (i + static_cast<std::size_t>(seed)) % 3);
   s.ledsB = s.ledsA;

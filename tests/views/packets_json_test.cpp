@@ -10,11 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "FileSettingsSign.h"
 #include "HttpFetch.h"
 #include "HttpView.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
-#include "SettingsFile.h"
 #include "SignRuntime.h"
 #include "WaitUntil.h"
 
@@ -47,9 +47,7 @@ class PacketsJsonTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    const std::string path = dir.filePath("sign.INI").toStdString();
-    sign = std::make_unique<SignRuntime>(
-        std::make_unique<FileSettingsStore>([path] { return SettingsFile::AtPath(path); }));
+    sign = SignOnSettingsFile(dir.filePath("sign.INI").toStdString());
     ASSERT_EQ(sign->LoadSettings(), std::nullopt);
     sign->SetClockStart(QDateTime(QDate(2031, 7, 9), QTime(13, 45, 0)));
     ASSERT_EQ(sign->Listen(0), std::nullopt);

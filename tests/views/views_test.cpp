@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
+#include "BlankSnapshot.h"
 #include "HttpFetch.h"
 #include "HttpView.h"
 #include "PictureRender.h"
@@ -20,23 +21,13 @@
 
 namespace {
 
-EngineSnapshot Blank(int columns, int lines, int rows) {
-  EngineSnapshot s;
-  s.columns = columns;
-  s.lines = static_cast<uint8_t>(lines);
-  s.rows = static_cast<uint8_t>(rows);
-  s.ledsA.assign(static_cast<std::size_t>(columns) * lines * rows, 0);
-  s.ledsB = s.ledsA;
-  return s;
-}
-
 void SetLed(EngineSnapshot& s, bool phaseA, int row, int line, int column, uint8_t code) {
   (phaseA ? s.ledsA
           : s.ledsB)[(static_cast<std::size_t>(row) * s.lines + line) * s.columns + column] = code;
 }
 
 TEST(RenderPicture, LaysRowsOutLikeTheWindow) {
-  EngineSnapshot s = Blank(240, 20, 4);
+  EngineSnapshot s = BlankSnapshot(240, 20, 4);
   SetLed(s, true, 3, 0, 0, 3);
   const ClientPicture a = RenderPicture(s, true);
   ASSERT_EQ(a.width, 966);
@@ -85,7 +76,7 @@ TEST(RenderPicture, MatchesTheEnginesOwnPaintingInBothPhases) {
 }
 
 TEST(RenderTerminal, TwoLedLinesPerCharacterCell) {
-  EngineSnapshot s = Blank(2, 2, 1);
+  EngineSnapshot s = BlankSnapshot(2, 2, 1);
   s.flashPhase = 1;
   SetLed(s, true, 0, 0, 0, 1);
   SetLed(s, true, 0, 1, 0, 3);
@@ -106,7 +97,7 @@ TEST(SignState, KeepsTheMostRecentLogLinesNumbered) {
 }
 
 TEST(PngImage, WritesAFileAReaderCanDecode) {
-  EngineSnapshot s = Blank(96, 10, 1);
+  EngineSnapshot s = BlankSnapshot(96, 10, 1);
   SetLed(s, true, 0, 0, 95, 2);
   QTemporaryDir dir;
   const QString path = dir.filePath("sign.png");
@@ -127,7 +118,7 @@ protected:
   QString Url(const char* path) { return QString("http://127.0.0.1:%1%2").arg(port).arg(path); }
 
   void ShowText(const char* text, int flashPhase) {
-    EngineSnapshot s = Blank(96, 10, 1);
+    EngineSnapshot s = BlankSnapshot(96, 10, 1);
     std::strcpy(reinterpret_cast<char*>(s.text), text);
     std::memcpy(s.variables[3], "AB", 2);
     s.flashPhase = static_cast<uint8_t>(flashPhase);
