@@ -476,6 +476,12 @@ TEST_F(HostileClientsTest, AwkwardPacketsAreTakenUpTo2048BytesAndLoggedWhole) {
 }
 
 TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) {
+#ifdef LUMIDOT_UNDEFINED_SANITIZER
+  // UBSan's check of an object's dynamic type reads its memory through a
+  // pipe of its own; with every descriptor taken it cannot, and it stops
+  // signview on a fault that is not there. The normal build runs this test.
+  GTEST_SKIP() << "needs descriptors that UBSan's type check takes";
+#endif
   // So few open files that the connections below cannot all be accepted at
   // once, and no higher hard limit to raise them to.
   constexpr int kConnections = 150;
