@@ -9,6 +9,7 @@
 
 #include "LogSink.h"
 #include "ProgramFolders.h"
+#include "SignState.h"
 #include "SimulatorSettings.h"
 #include "Thread.h"
 
@@ -21,10 +22,23 @@ std::mutex localTimeLock;
 }  // namespace
 
 QtPlatform::QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-                       ThreadRegistry& threads, QObject* parent)
-    : QObject(parent), settings_(settings), mailbox_(mailbox), log_(log), threads_(threads) {}
+                       ThreadRegistry& threads, SignState& state, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      mailbox_(mailbox),
+      log_(log),
+      threads_(threads),
+      state_(state) {}
 
 bool QtPlatform::RunOnMain(const std::function<void()>& step) { return handOff_.Run(step); }
+
+bool QtPlatform::RunPacketStep(const std::function<void()>& step) {
+  if (handOff_.ShuttingDown()) return false;
+  // A packet published after this look is taken on the next tick, as one
+  // published just after the step had run on the main thread would be.
+  if (!mailbox_.Ready()) return true;
+  return handOff_.Run(step);
+}
 
 DisplayChoices QtPlatform::ReadDisplayChoices() { return ChoicesOf(settings_); }
 
@@ -58,6 +72,13 @@ void QtPlatform::Present(const ClientPicture& picture) {
   if (!pictureNoticed_.exchange(true)) handOff_.Post([this] { emit pictureChanged(); });
 }
 
+void QtPlatform::SetKeepPictures(bool keep) {
+  keepPictures_.store(keep);
+  if (keep) pictureRequested_.store(true);
+}
+
+bool QtPlatform::TakePictureRequest() { return pictureRequested_.exchange(false); }
+
 QImage QtPlatform::TakePicture() {
   pictureNoticed_.store(false);
   std::lock_guard lock(pictureMutex_);
@@ -70,10 +91,9 @@ void QtPlatform::ForgetPicture() {
 }
 
 void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
-  {
-    std::lock_guard lock(snapshotMutex_);
-    snapshot_ = snapshot;
-  }
+  state_.Update(snapshot);
+  // Views draw pictures: a tick that shows the picture before needs none.
+  if (!snapshot.shownChanged) return;
   if (!tickNoticed_.exchange(true))
     handOff_.Post([this] {
       tickNoticed_.store(false);
@@ -81,9 +101,8 @@ void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
     });
 }
 
-EngineSnapshot QtPlatform::LatestSnapshot() {
-  std::lock_guard lock(snapshotMutex_);
-  return snapshot_;
+EngineSnapshot QtPlatform::LatestSnapshot() const {
+  return state_.Latest().value_or(EngineSnapshot{});
 }
 
 void QtPlatform::SetClockStart(const QDateTime& start) {

@@ -14,6 +14,7 @@
 #include "MainThreadHandOff.h"
 
 class LogSink;
+class SignState;
 class ThreadRegistry;
 struct SimulatorSettings;
 
@@ -21,12 +22,17 @@ class QtPlatform : public QObject, public EnginePlatform {
   Q_OBJECT
 public:
   // Made on the main thread. The engine reads its display choices and
-  // parameters from settings. Every reference must outlive the platform,
-  // and every engine thread must have ended before it is destroyed.
+  // parameters from settings; every tick's snapshot goes to state. Every
+  // reference must outlive the platform, and every engine thread must have
+  // ended before it is destroyed.
   QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-             ThreadRegistry& threads, QObject* parent = nullptr);
+             ThreadRegistry& threads, SignState& state, QObject* parent = nullptr);
 
   bool RunOnMain(const std::function<void()>& step) override;
+  // Hands the step to the main thread only when the mailbox holds a packet:
+  // without one the step would take nothing, so a sign that gets no
+  // packets does not wake the main thread on every tick.
+  bool RunPacketStep(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override;
   DeviceParameters& Parameters() override;
   void AppendLog(const std::string& line) override;
@@ -51,8 +57,11 @@ public:
   void Shutdown();
 
   // Whether Present keeps the pictures (for a window that shows them); off
-  // at first, so a sign nobody looks at costs no picture per tick.
-  void SetKeepPictures(bool keep) { keepPictures_.store(keep); }
+  // at first, so a sign nobody looks at costs no picture per tick. Turned
+  // on, it asks the engine for the picture it shows now, which the engine
+  // presents on its next tick even when nothing has changed.
+  void SetKeepPictures(bool keep);
+  bool TakePictureRequest() override;
   // Any thread: the last picture presented (a null image before the first)
   // and clears the note that a new one came.
   QImage TakePicture();
@@ -60,7 +69,7 @@ public:
   // predecessor's picture.
   void ForgetPicture();
   // Any thread: what the last tick of any engine showed (empty before).
-  EngineSnapshot LatestSnapshot();
+  EngineSnapshot LatestSnapshot() const;
 
 signals:
   // Main thread: an engine asked for this client size of its window.
@@ -68,8 +77,10 @@ signals:
   // Main thread: a new picture was presented; emitted once until
   // TakePicture is called.
   void pictureChanged();
-  // Main thread: a tick has finished and LatestSnapshot holds it. Ticks
-  // that finish while one of these waits add none: it finds the newest.
+  // Main thread: a tick has shown a picture other than the one before
+  // (EngineSnapshot::shownChanged) and LatestSnapshot holds it or a newer
+  // tick. Ticks that finish while one of these waits add none: it finds
+  // the newest. Ticks that show the same picture send none.
   void tickFinished();
 
 private:
@@ -80,11 +91,11 @@ private:
   MainThreadHandOff handOff_;
 
   std::atomic<bool> keepPictures_{false};
+  std::atomic<bool> pictureRequested_{false};
   std::mutex pictureMutex_;
   QImage picture_;
   std::atomic<bool> pictureNoticed_{false};
   std::atomic<bool> tickNoticed_{false};
   std::atomic<qint64> clockOffsetMs_{0};
-  std::mutex snapshotMutex_;
-  EngineSnapshot snapshot_;
+  SignState& state_;
 };

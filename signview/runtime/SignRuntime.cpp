@@ -6,7 +6,7 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
     : QObject(parent),
       store_(std::move(store)),
       intake_(mailbox_, log_),
-      platform_(settings_, mailbox_, log_, threads_) {
+      platform_(settings_, mailbox_, log_, threads_, state_) {
   connect(&log_, &LogSink::linesReady, this, [this](const QStringList& lines) {
     for (const QString& line : lines) state_.AppendLog(line.toStdString());
   });
@@ -62,7 +62,5 @@ std::optional<std::string> SignRuntime::Stop(FinalWrite write) {
 }
 
 void SignRuntime::ShowTick() {
-  const EngineSnapshot snapshot = platform_.LatestSnapshot();
-  state_.Update(snapshot);
-  emit tickShown(snapshot);
+  if (auto snapshot = state_.Latest()) emit tickShown(*snapshot);
 }

@@ -87,12 +87,15 @@ public:
   LogSink& Log() { return log_; }
   QtPlatform& Platform() { return platform_; }
   ThreadRegistry& Threads() { return threads_; }
-  // The last tick's snapshot and the recent log lines, for views.
+  // The last tick's snapshot (written by the engine thread at the end of
+  // every tick) and the recent log lines, for views.
   SignState& State() { return state_; }
 
 signals:
-  // A tick's snapshot is in State(); views that draw every tick draw this
-  // one, so they all show the same tick.
+  // A tick has shown a picture other than the one before, and snapshot is
+  // the newest tick's (State() holds it too): views that draw the picture
+  // draw this one, so they all show the same tick. Ticks that show the
+  // same picture as the one before send none; State() has every tick.
   void tickShown(const EngineSnapshot& snapshot);
 
 private:
@@ -109,7 +112,7 @@ private:
   PacketMailbox mailbox_;
   LogSink log_;
   PacketIntake intake_;
-  QtPlatform platform_;
   SignState state_;
+  QtPlatform platform_;
   std::weak_ptr<Tsiml> engine_;
 };
