@@ -98,12 +98,16 @@ void HeadlessProgram::ShowLines(const QStringList& lines) {
       std::fprintf(out_, "%s\n", line.toUtf8().constData());
     }
   }
+  // The lines under the sign change also while its picture stays.
+  if (options_.terminal && started_) {
+    if (auto snapshot = runtime_.State().Latest()) DrawTerminal(*snapshot);
+  }
   std::fflush(out_);
 }
 
 void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
-  // The file, the HTTP view and the terminal show the same tick; the
-  // picture drawn from it is the window's.
+  // The file and the terminal show the same tick, one that changed the
+  // picture; the picture drawn from it is the window's.
   if (!options_.snapshot.isEmpty()) {
     QString error;
     const ClientPicture picture = RenderPicture(snapshot, snapshot.flashPhase == 1);
@@ -117,15 +121,17 @@ void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
       snapshotError_.clear();
     }
   }
-  if (options_.terminal) {
-    std::string frame = RenderTerminal(snapshot);
-    // The start line stays under the sign: the terminal is cleared at start.
-    frame += startLine_.toStdString() + "\x1b[K\n";
-    for (const QString& line : recentLines_) frame += line.toStdString() + "\x1b[K\n";
-    frame += "\x1b[J";
-    std::fputs(frame.c_str(), out_);
-    std::fflush(out_);
-  }
+  if (options_.terminal) DrawTerminal(snapshot);
+}
+
+void HeadlessProgram::DrawTerminal(const EngineSnapshot& snapshot) {
+  std::string frame = RenderTerminal(snapshot);
+  // The start line stays under the sign: the terminal is cleared at start.
+  frame += startLine_.toStdString() + "\x1b[K\n";
+  for (const QString& line : recentLines_) frame += line.toStdString() + "\x1b[K\n";
+  frame += "\x1b[J";
+  std::fputs(frame.c_str(), out_);
+  std::fflush(out_);
 }
 
 int HeadlessProgram::Stop() {

@@ -62,15 +62,16 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   const QCommandLineOption headless("headless",
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
-  const QCommandLineOption terminal("terminal", "Draws the sign in the terminal every tick.");
+  const QCommandLineOption terminal("terminal",
+                                    "Draws the sign in the terminal whenever it changes.");
   const auto& [columnList, lineList, rowList] = kDisplayLists;
   const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
   const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
   const QCommandLineOption rows("rows", "Sign rows: " + ItemsText(rowList) + ".", "n");
   const QCommandLineOption color("color", "Colour codes honoured: on or off.", "on|off");
   const QCommandLineOption port("port", "The packet port (default 10001).", "port");
-  const QCommandLineOption snapshot("snapshot",
-                                    "Writes the sign's picture as PNG after every tick.", "file");
+  const QCommandLineOption snapshot(
+      "snapshot", "Writes the sign's picture as PNG whenever it changes.", "file");
   const QCommandLineOption http("http", "Serves the sign over HTTP on this port.", "port");
   const QCommandLineOption httpBind("http-bind",
                                     "Address the HTTP view listens on "
