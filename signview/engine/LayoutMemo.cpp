@@ -28,8 +28,8 @@ void LayoutMemo::EndPass(std::span<const uint8_t> text, std::span<const uint8_t>
                          bool moveIdle) {
   // Only passes with their whole input kept here, no moving section and a
   // steady clock can be repeated.
-  valid_ = moveIdle && clockSteady_ && text.size() == kTextBytes &&
-           variables.size() == kVariableBytes;
+  valid_ =
+      moveIdle && clockSteady_ && text.size() == kTextBytes && variables.size() == kVariableBytes;
   if (!valid_) return;
   std::memcpy(text_, text.data(), kTextBytes);
   std::memcpy(variables_, variables.data(), kVariableBytes);

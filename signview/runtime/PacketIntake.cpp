@@ -15,8 +15,24 @@
 struct PacketIntake::Connection {
   QTcpSocket* socket = nullptr;
   QDateTime accepted;
+  QString peer;  // noted at once: Qt forgets it when the peer closes
   bool finished = false;
 };
+
+namespace {
+// "127.0.0.1:40000", "[::1]:40000"; an IPv4 peer of the dual-stack server
+// is named by its IPv4 address.
+QString PeerText(const QTcpSocket& socket) {
+  QHostAddress address = socket.peerAddress();
+  bool isIpv4 = false;
+  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+  if (isIpv4) address = QHostAddress(ipv4);
+  const QString text = address.protocol() == QAbstractSocket::IPv6Protocol
+                           ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                           : address.toString();
+  return text + QLatin1Char(':') + QString::number(socket.peerPort());
+}
+}  // namespace
 
 PacketIntake::PacketIntake(PacketMailbox& mailbox, LogSink& log, QObject* parent)
     : QObject(parent), mailbox_(mailbox), log_(log) {}
@@ -68,7 +84,7 @@ void PacketIntake::TcpServerAccept() {
     // change of port must not cut connections being served.
     socket->setParent(this);
     ++openConnections_;
-    auto connection = std::make_shared<Connection>(Connection{socket, clock_()});
+    auto connection = std::make_shared<Connection>(Connection{socket, clock_(), PeerText(*socket)});
     const int n = PacketCount_++;
     emit connectionCounted(n);
 
@@ -102,7 +118,10 @@ void PacketIntake::Finish(Connection& connection, bool timedOut) {
   log_.Append(QString::fromStdString(HexDump(bytes)));
   // A connection that timed out sent nothing and leaves a waiting packet
   // alone; one whose peer closed without sending publishes the empty packet.
-  if (!timedOut) mailbox_.Publish(bytes);
+  if (!timedOut) {
+    mailbox_.Publish(bytes);
+    emit packetTaken(data, connection.peer, clock_());
+  }
 
   socket->disconnect(this);
   socket->abort();

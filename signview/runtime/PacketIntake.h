@@ -62,6 +62,11 @@ public:
 signals:
   // A connection was accepted and got the number n.
   void connectionCounted(int n);
+  // A packet was left in the mailbox: its bytes (empty when the peer closed
+  // without sending), the sender ("address:port", an IPv6 address in
+  // brackets) and the time it was taken, on the intake's clock. Emitted
+  // before the next packet is taken; a recorder writes it here.
+  void packetTaken(const QByteArray& bytes, const QString& peer, const QDateTime& at);
 
 private:
   struct Connection;

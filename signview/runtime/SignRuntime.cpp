@@ -14,6 +14,7 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
   // The log's time stamps come from the sign's clock, which the engine's
   // time and date codes read too.
   intake_.SetClock([this] { return platform_.LocalNow(); });
+  connect(&intake_, &PacketIntake::packetTaken, this, &SignRuntime::RecordPacket);
 }
 
 SignRuntime::~SignRuntime() { Stop(FinalWrite::kSkip); }
@@ -37,6 +38,7 @@ bool SignRuntime::StartEngine() {
   platform_.ForgetPicture();
   auto engine = std::make_shared<Tsiml>(platform_);
   engine_ = engine;
+  engineRunning_ = true;
   threads_.Start(std::move(engine));
   return true;
 }
@@ -47,6 +49,8 @@ void SignRuntime::StopEngine() {
     engine->TerminateMovingText();
   }
   engine_.reset();
+  if (engineRunning_ && keepHistory_) history_.End();
+  engineRunning_ = false;
 }
 
 std::optional<std::string> SignRuntime::Stop(FinalWrite write) {
@@ -56,11 +60,74 @@ std::optional<std::string> SignRuntime::Stop(FinalWrite write) {
   platform_.Shutdown();
   threads_.StopAndJoinAll();
   intake_.Close();
+  StopRecording();
   log_.Flush();
   if (write == FinalWrite::kSkip || !loaded_) return std::nullopt;
   return SaveSettings();
 }
 
 void SignRuntime::ShowTick() {
-  if (auto snapshot = state_.Latest()) emit tickShown(*snapshot);
+  const auto snapshot = state_.Latest();
+  if (!snapshot) return;
+  // A last tick of an engine asked to stop is no more what the sign shows.
+  if (keepHistory_ && engineRunning_) history_.Add(*snapshot);
+  emit tickShown(*snapshot);
+}
+
+void SignRuntime::SetKeepHistory(bool keep) {
+  if (keepHistory_ && !keep) history_.End();
+  keepHistory_ = keep;
+}
+
+void SignRuntime::Record(std::unique_ptr<RecordingWriter> recorder) {
+  if (!recorder) return;
+  StopRecording();
+  recorder_ = std::move(recorder);
+  recorded_ = 0;
+  recordFailing_ = false;
+  log_.Append(
+      QStringLiteral("Recording packets to %1").arg(QString::fromStdString(recorder_->Path())));
+  emit recordingChanged();
+}
+
+std::optional<std::string> SignRuntime::StartRecording(const std::string& path) {
+  std::string error;
+  auto recorder = RecordingWriter::Create(path, &error);
+  if (!recorder) return error;
+  Record(std::move(recorder));
+  return std::nullopt;
+}
+
+void SignRuntime::StopRecording() {
+  if (!recorder_) return;
+  const QString path = QString::fromStdString(recorder_->Path());
+  recorder_.reset();  // the file is flushed to the disk and closed
+  log_.Append(
+      QStringLiteral("Recording stopped: %1 %2 in %3")
+          .arg(recorded_)
+          .arg(recorded_ == 1 ? QStringLiteral("packet") : QStringLiteral("packets"), path));
+  emit recordingChanged();
+}
+
+std::optional<std::string> SignRuntime::RecordingPath() const {
+  if (!recorder_) return std::nullopt;
+  return recorder_->Path();
+}
+
+void SignRuntime::RecordPacket(const QByteArray& bytes, const QString& peer, const QDateTime& at) {
+  if (!recorder_) return;
+  const auto failure = recorder_->Record(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                static_cast<std::size_t>(bytes.size())),
+      peer.toStdString(), at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
+  if (!failure) {
+    ++recorded_;
+    recordFailing_ = false;
+    return;
+  }
+  // Said once until a line is written again, not for every packet.
+  if (!recordFailing_)
+    log_.Append(QStringLiteral("Recording: a packet could not be written: %1")
+                    .arg(QString::fromStdString(*failure)));
+  recordFailing_ = true;
 }

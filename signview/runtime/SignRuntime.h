@@ -21,8 +21,10 @@
 #include "LogSink.h"
 #include "PacketIntake.h"
 #include "PacketMailbox.h"
+#include "PacketRecording.h"
 #include "QtPlatform.h"
 #include "SettingsStore.h"
+#include "SignHistory.h"
 #include "SignState.h"
 #include "SimulatorSettings.h"
 #include "Thread.h"
@@ -77,11 +79,29 @@ public:
 
   // Ends the sign's work, in this order: the engine and its moving text
   // asked to stop, the hand-offs to the main thread shut, every thread
-  // stopped and joined, the server closed, the last log lines handed on,
-  // then the settings written (when write says so and they were loaded).
+  // stopped and joined, the server closed, the recording ended, the last
+  // log lines handed on, then the settings written (when write says so and they were loaded).
   // Runs once; a later call does nothing. Returns why the settings could
   // not be written.
   std::optional<std::string> Stop(FinalWrite write = FinalWrite::kWrite);
+
+  // Records every packet the intake takes into recorder from now on, each
+  // line written the moment the packet is taken; a recording before ends.
+  // The log says where it records.
+  void Record(std::unique_ptr<RecordingWriter> recorder);
+  // Starts recording into the file at path (made anew). Returns why it
+  // cannot; a recording before goes on then.
+  std::optional<std::string> StartRecording(const std::string& path);
+  // Ends the recording, if one runs; the log says how many packets it holds.
+  void StopRecording();
+  // The file recorded into, or none.
+  std::optional<std::string> RecordingPath() const;
+
+  // Whether the sign keeps its last minute in History(); off at first, so
+  // a sign nobody looks back at keeps nothing.
+  void SetKeepHistory(bool keep);
+  // What the sign showed over its last minute, tick by tick.
+  SignHistory& History() { return history_; }
 
   PacketIntake& Intake() { return intake_; }
   LogSink& Log() { return log_; }
@@ -97,9 +117,12 @@ signals:
   // draw this one, so they all show the same tick. Ticks that show the
   // same picture as the one before send none; State() has every tick.
   void tickShown(const EngineSnapshot& snapshot);
+  // A recording started or ended.
+  void recordingChanged();
 
 private:
   void ShowTick();
+  void RecordPacket(const QByteArray& bytes, const QString& peer, const QDateTime& at);
 
   std::unique_ptr<SettingsStore> store_;
   SimulatorSettings settings_;
@@ -113,6 +136,12 @@ private:
   LogSink log_;
   PacketIntake intake_;
   SignState state_;
+  SignHistory history_;
+  bool keepHistory_ = false;
+  bool engineRunning_ = false;  // ticks go into the history
   QtPlatform platform_;
   std::weak_ptr<Tsiml> engine_;
+  std::unique_ptr<RecordingWriter> recorder_;
+  int64_t recorded_ = 0;        // packets in the recording
+  bool recordFailing_ = false;  // the last line could not be written
 };

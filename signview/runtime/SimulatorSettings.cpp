@@ -8,6 +8,7 @@
 namespace {
 const std::string kPC = "PC";
 const std::string kEeprom = "EEPROM";
+const std::string kView = "View";
 
 bool Chosen(const DisplayList& list, const SimulatorSettings& s) {
   const int32_t index = s.*list.index;
@@ -30,6 +31,8 @@ SimulatorSettings ReadSimulatorSettings(const SettingsFile& file) {
   s.color = file.GetBool(kPC, "Color", s.color);
   for (const ParameterKey& p : kParameterKeys)
     p.set(s.eeprom, file.GetInteger(kEeprom, Key(p.key), p.defaultValue));
+  const int32_t zoom = file.GetInteger(kView, "Zoom", s.zoom);
+  if (zoom >= 1 && zoom <= kMaxZoom) s.zoom = zoom;
   return s;
 }
 
@@ -39,6 +42,7 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& s) {
   file.SetBool(kPC, "Color", s.color);
   for (const ParameterKey& p : kParameterKeys)
     file.SetInteger(kEeprom, Key(p.key), p.get(s.eeprom));
+  file.SetInteger(kView, "Zoom", s.zoom);
 }
 
 DisplayChoices ChoicesOf(const SimulatorSettings& s) {

@@ -1,9 +1,10 @@
 #pragma once
 // The simulator's settings: section "PC" (the main window's port edit,
-// display type and colour switch) and section "EEPROM" (the sign's
-// parameter memory, keyed as kParameterKeys says). This maps between a
-// settings file and a plain struct; the main window maps between the
-// struct and its controls.
+// display type and colour switch), section "EEPROM" (the sign's parameter
+// memory, keyed as kParameterKeys says) and section "View" (the simulation
+// window's zoom; files of older versions lack it). This maps between a
+// settings file and a plain struct; the main window and the simulation
+// window map between the struct and their controls.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,8 @@ inline constexpr std::array<std::string_view, 6> kColumnItems{"96",  "120", "128
 inline constexpr std::array<std::string_view, 3> kLineItems{"10", "16", "20"};
 inline constexpr std::array<std::string_view, 4> kRowItems{"1", "2", "3", "4"};
 
+inline constexpr int32_t kMaxZoom = 3;
+
 struct SimulatorSettings {
   int32_t remote = 10001;  // the port edit's number
   int32_t columns = 0;     // item indexes; -1 or any other value outside
@@ -29,6 +32,7 @@ struct SimulatorSettings {
   int32_t rows = 0;
   bool color = false;
   DeviceParameters eeprom;
+  int32_t zoom = 1;  // the simulation window's LEDs enlarged 1 to kMaxZoom times
 
   bool operator==(const SimulatorSettings&) const = default;
 };
@@ -47,11 +51,12 @@ inline constexpr std::array<DisplayList, 3> kDisplayLists{{
     {"Rows", kRowItems, &SimulatorSettings::rows},
 }};
 
-// Reads both sections from a loaded file; missing keys and texts that are
-// no number give the defaults above; ADRESA keeps its low 8 bits.
+// Reads the sections from a loaded file; missing keys and texts that are
+// no number give the defaults above; ADRESA keeps its low 8 bits; a zoom
+// outside 1 to kMaxZoom is 1.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
 
-// Puts every key of both sections into file, in the file's key order
+// Puts every key of the sections into file, in the file's key order
 // (saving is the caller's step). Keys the program does not know stay.
 void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& settings);
 

@@ -51,6 +51,9 @@ std::optional<QString> HeadlessProgram::Start() {
       state["packets"] = runtime_.Intake().PacketCount() - 1;
       state["packetPort"] = runtime_.Intake().Port();
     });
+    // The HTTP view serves the last minute as an animation.
+    runtime_.SetKeepHistory(true);
+    http_->SetHistory(&runtime_.History());
     const QHostAddress bind(options_.httpBind);
     if (bind.isNull()) return "--http-bind '" + options_.httpBind + "' is no IP address";
     httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort));

@@ -34,6 +34,9 @@ public:
   // 1 when the settings could not be saved. Runs once.
   int Stop();
 
+  // The sign (a front may record its packets before Start).
+  SignRuntime& Runtime() { return runtime_; }
+
 private:
   void ShowLines(const QStringList& lines);
   void ShowTick(const EngineSnapshot& snapshot);

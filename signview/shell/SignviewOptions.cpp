@@ -83,13 +83,18 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Reads and writes this settings file instead of "
                                     "signview.INI beside the program.",
                                     "file");
+  const QCommandLineOption record("record",
+                                  "Records every packet taken into this file, one JSON line "
+                                  "each, written as it arrives (signsend --replay sends them "
+                                  "again).",
+                                  "file");
   // Handled before this parser (ExplainProgram.h); listed for --help.
   const QCommandLineOption explain(
       "explain",
       "Explains packets given in hex (or one per line of standard input) as the sign takes "
       "them, without a port or a window; see signview --explain --help.");
   parser.addOptions({help, version, headless, terminal, columns, lines, rows, color, port, snapshot,
-                     http, httpBind, clock, settings, explain});
+                     http, httpBind, clock, settings, record, explain});
 
   auto refuse = [](const QString& why) {
     return CommandLineExit{2, "signview: " + why + "\nTry 'signview --help'."};
@@ -136,6 +141,8 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   }
   o.snapshot = parser.value(snapshot);
   o.settings = parser.value(settings);
+  o.record = parser.value(record);
+  if (parser.isSet(record) && o.record.isEmpty()) return refuse("--record needs a file name");
   if (parser.isSet(httpBind)) {
     o.httpBind = parser.value(httpBind);
     if (QHostAddress(o.httpBind).isNull())

@@ -26,6 +26,7 @@ struct SignviewOptions {
   QString httpBind = "127.0.0.1";
   std::optional<QDateTime> clock;  // the sign's clock starts here
   QString settings;                // the settings file, when not the usual one
+  QString record;                  // the recording of every packet taken, when set
 };
 
 // What the command line asks for: a run with these options, or an end

@@ -15,6 +15,7 @@
 
 #include "FormFont.h"
 #include "IntegerText.h"
+#include "LogBoxMenu.h"
 #include "LogoWidget.h"
 #include "LumidotVersion.h"
 #include "PortNumber.h"
@@ -127,6 +128,7 @@ void TMainForm::BuildControls() {
   QPalette memoPalette = Memo->palette();
   memoPalette.setColor(QPalette::Text, Qt::black);
   Memo->setPalette(memoPalette);
+  LogMenu = new LogBoxMenu(*Memo, runtime_, this);
 
   StatusBar = new QStatusBar(this);
   StatusBar->setSizeGripEnabled(false);

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class LogBoxMenu;
 class SignRuntime;
 class TSimulator;
 
@@ -68,6 +69,7 @@ public:
   QGroupBox* GroupBox2;
   QGroupBox* GroupBox6;
   QPlainTextEdit* Memo;
+  LogBoxMenu* LogMenu;  // the log box's context menu
   QStatusBar* StatusBar;
   QLabel* StatusPanel0;   // the packet count
   QLabel* StatusPanel1;   // the version

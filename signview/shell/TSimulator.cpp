@@ -1,8 +1,15 @@
 #include "TSimulator.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QSaveFile>
 
+#include "HistoryAnimation.h"
+#include "PngImage.h"
 #include "SignRuntime.h"
 
 TSimulator::TSimulator(SignRuntime& runtime, QWidget* parent)
@@ -15,12 +22,48 @@ TSimulator::TSimulator(SignRuntime& runtime, QWidget* parent)
   QPalette gray = palette();
   gray.setColor(QPalette::Window, QColor::fromRgb(kWindowGray));
   setPalette(gray);
-  setFixedSize(kDesignClientSize);
   move(kDesignPosition);
   QtPlatform& platform = runtime_.Platform();
   platform.SetKeepPictures(true);
+  runtime_.SetKeepHistory(true);
   connect(&platform, &QtPlatform::windowSizeRequested, this, &TSimulator::SetClientSize);
   connect(&platform, &QtPlatform::pictureChanged, this, &TSimulator::TakePicture);
+
+  chooseFile_ = SaveFileDialog(this);
+  messageBox_ = [this](const QString& text) {
+    QMessageBox::warning(this, QStringLiteral("signview"), text);
+  };
+  BuildMenu();
+  const int zoom = runtime_.Settings().zoom;
+  SetZoom(zoom >= 1 && zoom <= kMaxZoom ? zoom : 1);
+}
+
+void TSimulator::BuildMenu() {
+  SavePictureAction = new QAction(QStringLiteral("Save picture…"), this);
+  connect(SavePictureAction, &QAction::triggered, this, [this] {
+    AskAndSave(QStringLiteral("Save picture"), QStringLiteral("sign.png"),
+               QStringLiteral("PNG pictures (*.png)"),
+               [this](const QString& path) { return SavePicture(path); });
+  });
+  SaveGifAction = new QAction(QStringLiteral("Save last 10 seconds as GIF…"), this);
+  connect(SaveGifAction, &QAction::triggered, this, [this] {
+    AskAndSave(QStringLiteral("Save last 10 seconds as GIF"), QStringLiteral("sign.gif"),
+               QStringLiteral("GIF animations (*.gif)"),
+               [this](const QString& path) { return SaveRecentGif(path); });
+  });
+  ZoomMenu = new QMenu(QStringLiteral("Zoom"), this);
+  auto* zooms = new QActionGroup(this);
+  for (int zoom = 1; zoom <= kMaxZoom; ++zoom) {
+    QAction* action = ZoomMenu->addAction(QStringLiteral("%1×").arg(zoom));
+    action->setCheckable(true);
+    zooms->addAction(action);
+    connect(action, &QAction::triggered, this, [this, zoom] { SetZoom(zoom); });
+    ZoomActions[static_cast<std::size_t>(zoom - 1)] = action;
+  }
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  addActions({SavePictureAction, SaveGifAction, separator, ZoomMenu->menuAction()});
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 std::shared_ptr<Tsiml> TSimulator::Engine() const { return runtime_.Engine(); }
@@ -46,7 +89,18 @@ void TSimulator::closeEvent(QCloseEvent* event) {
 }
 
 void TSimulator::SetClientSize(int width, int height) {
-  if (width > 0 && height > 0) setFixedSize(width, height);
+  if (width <= 0 || height <= 0) return;
+  clientSize_ = QSize(width, height);
+  setFixedSize(clientSize_ * zoom_);
+}
+
+void TSimulator::SetZoom(int zoom) {
+  if (zoom < 1 || zoom > kMaxZoom) return;
+  zoom_ = zoom;
+  runtime_.Settings().zoom = zoom;
+  ZoomActions[static_cast<std::size_t>(zoom - 1)]->setChecked(true);
+  setFixedSize(clientSize_ * zoom_);
+  update();
 }
 
 void TSimulator::TakePicture() {
@@ -54,7 +108,43 @@ void TSimulator::TakePicture() {
   update();
 }
 
+QImage TSimulator::ShownPicture() const {
+  if (picture_.isNull() || zoom_ == 1) return picture_;
+  return picture_.scaled(picture_.size() * zoom_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 void TSimulator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!picture_.isNull()) painter.drawImage(QPoint(0, 0), picture_);
+  // Without smoothing: every pixel a square of zoom × zoom.
+  if (!picture_.isNull()) painter.drawImage(QRect(QPoint(0, 0), picture_.size() * zoom_), picture_);
+}
+
+std::optional<QString> TSimulator::SavePicture(const QString& path) {
+  const QImage picture = ShownPicture();
+  if (picture.isNull()) return QStringLiteral("The sign has shown nothing yet.");
+  QString error;
+  if (!WritePngAtomically(picture, path, &error))
+    return QStringLiteral("%1 cannot be written: %2").arg(path, error);
+  return std::nullopt;
+}
+
+std::optional<QString> TSimulator::SaveRecentGif(const QString& path, int seconds) {
+  const auto gif = HistoryGif(runtime_.History().Recent(int64_t{seconds} * 1000), zoom_);
+  if (!gif)
+    return QStringLiteral("The sign has shown nothing in the last %1 seconds.").arg(seconds);
+  // A new file beside the old one, renamed over it when whole.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(gif->data()), static_cast<qint64>(gif->size())) !=
+          static_cast<qint64>(gif->size()) ||
+      !file.commit())
+    return QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+  return std::nullopt;
+}
+
+void TSimulator::AskAndSave(const QString& caption, const QString& suggested, const QString& filter,
+                            const std::function<std::optional<QString>(const QString&)>& save) {
+  const QString path = chooseFile_(caption, suggested, filter);
+  if (path.isEmpty()) return;  // cancelled
+  if (auto problem = save(path)) messageBox_(*problem);
 }

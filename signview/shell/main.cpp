@@ -13,6 +13,7 @@
 
 #include "ExplainProgram.h"
 #include "HeadlessProgram.h"
+#include "PacketRecording.h"
 #include "RenderCommand.h"
 #include "RenderOptions.h"
 #include "SettingsFile.h"
@@ -50,9 +51,26 @@ QStringList Arguments(int argc, char* argv[]) {
   return arguments;
 }
 
-int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
+// The recording of --record, made (or emptied) before anything runs.
+// Nothing when the option is not given; a file that cannot be written ends
+// the program with exit code 2.
+std::unique_ptr<RecordingWriter> OpenRecording(const SignviewOptions& options, bool* failed) {
+  *failed = false;
+  if (options.record.isEmpty()) return nullptr;
+  std::string error;
+  auto recorder = RecordingWriter::Create(options.record.toStdString(), &error);
+  if (!recorder) {
+    std::fprintf(stderr, "signview: --record: cannot write %s\n", error.c_str());
+    *failed = true;
+  }
+  return recorder;
+}
+
+int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
+                std::unique_ptr<RecordingWriter> recorder) {
   QCoreApplication app(argc, argv);
   HeadlessProgram program(ProgramSettings(options), options);
+  program.Runtime().Record(std::move(recorder));
   if (auto error = program.Start()) {
     std::fprintf(stderr, "signview: %s\n", qPrintable(*error));
     program.Stop();
@@ -64,12 +82,14 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options) {
   return app.exec();
 }
 
-int RunWindows(int argc, char* argv[], const SignviewOptions& options) {
+int RunWindows(int argc, char* argv[], const SignviewOptions& options,
+               std::unique_ptr<RecordingWriter> recorder) {
   QApplication app(argc, argv);
   // The program ends when the main window closes, whatever else is open.
   app.setQuitOnLastWindowClosed(false);
   try {
     SignviewProgram program(ProgramSettings(options), options);
+    program.Runtime().Record(std::move(recorder));
     QObject::connect(&program, &SignviewProgram::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     StopSignals stopSignals;
@@ -99,6 +119,10 @@ int main(int argc, char* argv[]) {
     return exit->code;
   }
   const auto& options = std::get<SignviewOptions>(command);
+  bool unwritable = false;
+  auto recorder = OpenRecording(options, &unwritable);
+  if (unwritable) return 2;
   RaiseFileLimit();
-  return options.headless ? RunHeadless(argc, argv, options) : RunWindows(argc, argv, options);
+  return options.headless ? RunHeadless(argc, argv, options, std::move(recorder))
+                          : RunWindows(argc, argv, options, std::move(recorder));
 }

@@ -10,8 +10,7 @@
 #include <QUrlQuery>
 
 #include "CodePage1250.h"
-#include "PictureRender.h"
-#include "PngImage.h"
+#include "PictureAnswers.h"
 
 namespace {
 using Status = QHttpServerResponder::StatusCode;
@@ -31,6 +30,13 @@ QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
 
 QHttpServerResponse Json(const QJsonDocument& doc) {
   return QHttpServerResponse("application/json", doc.toJson(QJsonDocument::Compact));
+}
+
+// An answer of the picture pages, never cached: each asks for the sign now.
+QHttpServerResponse Response(const HttpAnswer& answer) {
+  QHttpServerResponse response(answer.type, answer.body, static_cast<Status>(answer.status));
+  response.setHeader("Cache-Control", "no-store");
+  return response;
 }
 
 QHttpServerResponse NotYet() {
@@ -60,19 +66,10 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
     return QHttpServerResponse("text/html; charset=utf-8", page.readAll());
   });
   getOnly("/display.png", [this](const QHttpServerRequest& request) {
-    const auto snapshot = state_.Latest();
-    if (!snapshot) return NotYet();
-    const QString phase = QUrlQuery(request.url()).queryItemValue("phase").toLower();
-    bool phaseA = snapshot->flashPhase == 1;
-    if (phase == "a")
-      phaseA = true;
-    else if (phase == "b")
-      phaseA = false;
-    else if (!phase.isEmpty())
-      return QHttpServerResponse("text/plain", "phase is a or b\n", Status::BadRequest);
-    QHttpServerResponse response("image/png", EncodePng(RenderPicture(*snapshot, phaseA)));
-    response.setHeader("Cache-Control", "no-store");
-    return response;
+    return Response(DisplayPngAnswer(state_, QUrlQuery(request.url())));
+  });
+  getOnly("/animation.gif", [this](const QHttpServerRequest& request) {
+    return Response(AnimationGifAnswer(history_, QUrlQuery(request.url())));
   });
   getOnly("/state.json", [this](const QHttpServerRequest&) {
     const auto snapshot = state_.Latest();

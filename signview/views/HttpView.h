@@ -2,7 +2,9 @@
 // The sign over HTTP, for browsers and scripts:
 //   GET /              a live page: the sign as it changes, the log below
 //   GET /display.png   the window's picture of the last tick
-//                      (?phase=a or ?phase=b: that flash phase)
+//                      (?phase=a or ?phase=b: that flash phase; ?scale=N)
+//   GET /animation.gif the last seconds as an animated GIF (?seconds=N,
+//                      ?scale=N; PictureAnswers.h), with a history
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
 // Unknown paths get 404, other methods on these paths 405. The server
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "SignHistory.h"
 #include "SignState.h"
 
 class QHttpServer;
@@ -29,11 +32,16 @@ public:
   // when it cannot listen.
   quint16 Listen(const QHostAddress& address, quint16 port);
 
+  // Serves /animation.gif from history (none: 404); it must outlive the
+  // view.
+  void SetHistory(const SignHistory* history) { history_ = history; }
+
   // The JSON of /state.json for a snapshot (also used by tests).
   QJsonObject StateJson(const EngineSnapshot& snapshot) const;
 
 private:
   SignState& state_;
+  const SignHistory* history_ = nullptr;
   std::function<void(QJsonObject&)> addState_;
   std::unique_ptr<QHttpServer> server_;
 };

@@ -40,6 +40,7 @@ TEST_F(SimulatorSettingsTest, WithoutAFileEveryValueIsItsDefault) {
       {"ActualText", p.ActualText, 0}, {"NumberText", p.NumberText, 0}, {"Init", p.Init, 0},
       {"Clear", p.Clear, 76},          {"Control", p.Control, 0},       {"FlashOn", p.FlashOn, 10},
       {"FlashOff", p.FlashOff, 5},     {"SumaOff", p.SumaOff, 0},       {"OdpovedOff", p.OdpovedOff, 0},
+      {"zoom", s.zoom, 1},
       // clang-format on
   };
   for (const auto& v : values) EXPECT_EQ(v.value, v.expected) << v.name;
@@ -59,6 +60,7 @@ TEST_F(SimulatorSettingsTest, StoredTextsReadAsTheFileRulesSay) {
   auto adresa = [](const SimulatorSettings& s) { return int64_t{s.eeprom.Adresa}; };
   auto remote = [](const SimulatorSettings& s) { return int64_t{s.remote}; };
   auto color = [](const SimulatorSettings& s) { return int64_t{s.color}; };
+  auto zoom = [](const SimulatorSettings& s) { return int64_t{s.zoom}; };
   const Case cases[] = {
       {"[EEPROM]\nJASCOUNT=0x1F\n", jasCount, 31},
       {"[EEPROM]\nJASCOUNT=0X1F\n", jasCount, 31},
@@ -74,6 +76,11 @@ TEST_F(SimulatorSettingsTest, StoredTextsReadAsTheFileRulesSay) {
       {"[PC]\nColor=5\n", color, 1},
       {"[PC]\nColor=0\n", color, 0},
       {"[PC]\nColor=yes\n", color, 0},
+      {"[View]\nZoom=3\n", zoom, 3},
+      {"[View]\nZoom=0\n", zoom, 1},  // outside 1 to 3: the designed size
+      {"[View]\nZoom=4\n", zoom, 1},
+      {"[View]\nZoom=big\n", zoom, 1},
+      {"[PC]\nZoom=2\n", zoom, 1},  // only in its own section
   };
   for (const Case& c : cases) EXPECT_EQ(c.field(ReadFrom(c.content)), c.expected) << c.content;
 }
@@ -111,15 +118,16 @@ TEST_F(SimulatorSettingsTest, AWriteStoresEveryKeyInOrderAndKeepsUnknownOnes) {
   s.color = true;
   s.eeprom.FlashOn = 5;
   s.eeprom.FlashOff = 15;
+  s.zoom = 2;
   WriteSimulatorSettings(file, s);
   ASSERT_EQ(file.Save(), std::nullopt);
 
   const std::string text = ReadFileText(Path());
-  const char* inOrder[] = {"[PC]",         "Remote=10005", "Columns=4", "Line=0",
-                           "Rows=0",       "Color=1",      "[EEPROM]",  "ADRESA=44",
-                           "JASSTATUS=0",  "JASCOUNT=50",  "PAGING=0",  "ACTUALTEXT=0",
-                           "NUMBERTEXT=0", "INIT=0",       "CLEAR=76",  "CONTROL=0",
-                           "FLASHON=5",    "FLASHOFF=15",  "SUMAOFF=0", "ODPOVEDOFF=0"};
+  const char* inOrder[] = {
+      "[PC]",         "Remote=10005", "Columns=4",   "Line=0",      "Rows=0",    "Color=1",
+      "[EEPROM]",     "ADRESA=44",    "JASSTATUS=0", "JASCOUNT=50", "PAGING=0",  "ACTUALTEXT=0",
+      "NUMBERTEXT=0", "INIT=0",       "CLEAR=76",    "CONTROL=0",   "FLASHON=5", "FLASHOFF=15",
+      "SUMAOFF=0",    "ODPOVEDOFF=0", "[View]",      "Zoom=2"};
   std::size_t at = 0;
   for (const char* line : inOrder) {
     const std::size_t found = text.find(std::string(line) + "\n", at);

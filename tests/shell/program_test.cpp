@@ -111,13 +111,15 @@ TEST_F(ProgramTest, WithoutASettingsFileEveryChoiceIsItsDefault) {
   EXPECT_EQ(Form().Parameters(), DeviceParameters{});
   EXPECT_TRUE(LogLines().isEmpty());
 
-  // The first close makes the file, with both sections and all 18 keys.
+  // The first close makes the file, with its three sections and all 19
+  // keys.
   ASSERT_TRUE(Form().close());
   EXPECT_TRUE(finished);
   const std::string text = IniText();
   EXPECT_NE(text.find("[PC]"), std::string::npos);
   EXPECT_NE(text.find("[EEPROM]"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 18) << text;
+  EXPECT_NE(text.find("[View]\nZoom=1\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 19) << text;
   EXPECT_NE(text.find("Remote=10001\n"), std::string::npos);
   EXPECT_NE(text.find("ADRESA=127\n"), std::string::npos);
 }

@@ -1,9 +1,11 @@
 // Takes the documentation's pictures of signview: starts the program as a
 // user would (on a settings file of its own), presses "Update", waits for a
-// packet from outside, then saves both windows as PNG files.
+// packet from outside, then saves both windows as PNG files, and the
+// simulation window with its context menu open.
 //
 //   signview_screenshots OUTDIR [PORT]
 //   printf '\x02\xffHello\x03' | nc -q1 127.0.0.1 PORT   (once it says ready)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,6 +33,25 @@ bool Wait(Done done, int ms) {
     QThread::msleep(5);
   }
   return done();
+}
+
+// The window's picture with its context menu open over it, as a right
+// click near its top left corner shows it.
+QImage MenuPicture(const QPixmap& window, const QList<QAction*>& actions) {
+  QMenu menu;
+  menu.addActions(actions);
+  menu.popup(QPoint(0, 0));
+  Wait([] { return false; }, 300);
+  const QPixmap open = menu.grab();
+  menu.close();
+  const QPoint at(60, 40);
+  QImage picture(std::max(window.width(), at.x() + open.width()),
+                 std::max(window.height(), at.y() + open.height()), QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.drawPixmap(0, 0, window);
+  painter.drawPixmap(at, open);
+  return picture;
 }
 }  // namespace
 
@@ -68,9 +91,11 @@ int main(int argc, char* argv[]) {
   }
   Wait([] { return false; }, 800);  // a few ticks: the packet is on the sign
 
-  const bool saved =
-      program.MainForm().grab().save(QDir(outDir).filePath("signview-main.png")) &&
-      program.Simulator().grab().save(QDir(outDir).filePath("signview-simulation.png"));
+  const QPixmap simulation = program.Simulator().grab();
+  const bool saved = program.MainForm().grab().save(QDir(outDir).filePath("signview-main.png")) &&
+                     simulation.save(QDir(outDir).filePath("signview-simulation.png")) &&
+                     MenuPicture(simulation, program.Simulator().actions())
+                         .save(QDir(outDir).filePath("signview-menu.png"));
   program.MainForm().close();
   return saved ? 0 : 1;
 }
