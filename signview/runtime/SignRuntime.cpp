@@ -80,9 +80,14 @@ void SignRuntime::SetKeepHistory(bool keep) {
 }
 
 void SignRuntime::Record(std::unique_ptr<RecordingWriter> recorder) {
+  RecordShared(std::move(recorder), {});
+}
+
+void SignRuntime::RecordShared(std::shared_ptr<RecordingWriter> recorder, const std::string& sign) {
   if (!recorder) return;
   StopRecording();
   recorder_ = std::move(recorder);
+  recordSign_ = sign;
   recorded_ = 0;
   recordFailing_ = false;
   log_.Append(
@@ -101,7 +106,7 @@ std::optional<std::string> SignRuntime::StartRecording(const std::string& path) 
 void SignRuntime::StopRecording() {
   if (!recorder_) return;
   const QString path = QString::fromStdString(recorder_->Path());
-  recorder_.reset();  // the file is flushed to the disk and closed
+  recorder_.reset();  // the file is flushed to the disk and closed by its last holder
   log_.Append(
       QStringLiteral("Recording stopped: %1 %2 in %3")
           .arg(recorded_)
@@ -119,7 +124,8 @@ void SignRuntime::RecordPacket(const QByteArray& bytes, const QString& peer, con
   const auto failure = recorder_->Record(
       std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
                 static_cast<std::size_t>(bytes.size())),
-      peer.toStdString(), at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
+      peer.toStdString(), at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString(),
+      recordSign_);
   if (!failure) {
     ++recorded_;
     recordFailing_ = false;

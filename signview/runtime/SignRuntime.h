@@ -89,6 +89,9 @@ public:
   // line written the moment the packet is taken; a recording before ends.
   // The log says where it records.
   void Record(std::unique_ptr<RecordingWriter> recorder);
+  // The same into a recorder that other signs of a wall share: each line
+  // names this sign as sign. The recorder lives while any sign holds it.
+  void RecordShared(std::shared_ptr<RecordingWriter> recorder, const std::string& sign);
   // Starts recording into the file at path (made anew). Returns why it
   // cannot; a recording before goes on then.
   std::optional<std::string> StartRecording(const std::string& path);
@@ -141,7 +144,8 @@ private:
   bool engineRunning_ = false;  // ticks go into the history
   QtPlatform platform_;
   std::weak_ptr<Tsiml> engine_;
-  std::unique_ptr<RecordingWriter> recorder_;
+  std::shared_ptr<RecordingWriter> recorder_;
+  std::string recordSign_;      // the "sign" of each line, or empty
   int64_t recorded_ = 0;        // packets in the recording
   bool recordFailing_ = false;  // the last line could not be written
 };
