@@ -14,7 +14,8 @@ std::optional<WallProgram::StartFailure> WallProgram::MakeSigns() {
     return StartFailure{2, "--wall: " + QString::fromStdString(*unreadable)};
   const WallReading reading = ReadWall(file_->File());
   if (reading.refusal)
-    return StartFailure{2, "--wall " + path + ": " + QString::fromStdString(reading.refusal->Message())};
+    return StartFailure{
+        2, "--wall " + path + ": " + QString::fromStdString(reading.refusal->Message())};
   signs_.reserve(reading.signs.size());
   for (const WallSign& sign : reading.signs) {
     auto store = std::make_unique<WallSignStore>(*file_, sign.section);

@@ -31,8 +31,8 @@ std::optional<std::string> SignName(const std::string& section) {
 
 bool IsSignName(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-         });
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+  });
 }
 
 // The value of key in section as written, or none when the key is absent.
@@ -105,8 +105,8 @@ WallReading ReadWall(const SettingsFile& file) {
     auto name = SignName(section);
     if (!name) continue;
     if (!IsSignName(*name)) {
-      reading.refusal = WallRefusal{
-          section, "", "a sign's name is one or more letters, digits, '-' and '_'"};
+      reading.refusal =
+          WallRefusal{section, "", "a sign's name is one or more letters, digits, '-' and '_'"};
       return reading;
     }
     WallSign sign{*name, section, {}};
@@ -124,10 +124,9 @@ WallReading ReadWall(const SettingsFile& file) {
     if (sign.settings.remote != 0) {
       auto [it, added] = portOwners.emplace(sign.settings.remote, section);
       if (!added) {
-        reading.refusal =
-            WallRefusal{section, std::string(kWallPortKey),
-                        std::to_string(sign.settings.remote) + " is the port of [" + it->second +
-                            "] too"};
+        reading.refusal = WallRefusal{
+            section, std::string(kWallPortKey),
+            std::to_string(sign.settings.remote) + " is the port of [" + it->second + "] too"};
         return reading;
       }
     }
@@ -162,12 +161,11 @@ std::string WallExample(int count, int firstPort) {
       {1, 1, 1, false},  // 120 x 16 x 2
   };
   // clang-format on
-  std::string text =
-      "; A wall of " + std::to_string(count) +
-      " signs for signview --headless --wall FILE. Columns, Line and Rows\n"
-      "; choose items of the lists: Columns 0-5 = 96, 120, 128, 144, 192, 240;\n"
-      "; Line 0-2 = 10, 16, 20 LED lines; Rows 0-3 = 1 to 4 rows. Color: 0 or 1.\n"
-      "; The parameter-memory keys (ADRESA, FLASHON, ...) may be added to a sign.\n";
+  std::string text = "; A wall of " + std::to_string(count) +
+                     " signs for signview --headless --wall FILE. Columns, Line and Rows\n"
+                     "; choose items of the lists: Columns 0-5 = 96, 120, 128, 144, 192, 240;\n"
+                     "; Line 0-2 = 10, 16, 20 LED lines; Rows 0-3 = 1 to 4 rows. Color: 0 or 1.\n"
+                     "; The parameter-memory keys (ADRESA, FLASHON, ...) may be added to a sign.\n";
   for (int i = 0; i < count; ++i) {
     const Size& size = kSizes[static_cast<std::size_t>(i) % std::size(kSizes)];
     auto item = [](const DisplayList& list, int index) {
