@@ -10,7 +10,10 @@
 #     appears), several starts;
 #   - resident memory (VmRSS, and the peak VmHWM) after those runs;
 #   - time from a packet's arrival to the tick that shows it (/state.json
-#     polled every millisecond), many samples.
+#     polled every millisecond), many samples;
+#   - time from the stop (SIGTERM: the main window closed as the user
+#     closes it, or the headless run ended) to the end of the process, with
+#     the settings unchanged and changed, several runs each.
 #
 # Builds nothing: give it a build folder that holds signview, e.g.
 #
@@ -141,6 +144,45 @@ for i in range(int(os.environ.get("FIGURE_STARTS", "10"))):
     starts.append(1000 * (time.monotonic() - s.started))
     s.stop()
 
+# Stop to exit: SIGTERM closes the main window as its close box does (the
+# settings written, the engine and its threads joined, Qt torn down). The
+# windowed program runs on Qt's offscreen platform here, so no display is
+# needed. "changed" alternates the column count, so every close writes the
+# file; "unchanged" writes the same settings as the run before.
+def exit_times(extra_of_run, windowed):
+    times = []
+    settings = os.path.join(work, "exit-%s.INI" % ("win" if windowed else "headless"))
+    for i in range(int(os.environ.get("FIGURE_EXITS", "10"))):
+        port = free_port()
+        args = [signview, "--port", str(port), "--settings", settings] + extra_of_run(i)
+        env = dict(os.environ)
+        if windowed:
+            env["QT_QPA_PLATFORM"] = "offscreen"
+        else:
+            args.insert(1, "--headless")
+        p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        until = time.monotonic() + 30
+        while time.monotonic() < until:  # listening: the program is up
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.01)
+        time.sleep(0.5 + random.uniform(0, 0.1))  # ticks running, at any point of a tick
+        stopped = time.monotonic()
+        p.terminate()
+        p.wait(timeout=30)
+        times.append(1000 * (time.monotonic() - stopped))
+    return times
+
+same = lambda i: []
+alternating = lambda i: ["--columns", "120" if i % 2 else "96"]
+exits = {
+    "headless, settings unchanged": exit_times(same, False),
+    "headless, settings changed": exit_times(alternating, False),
+    "windows (offscreen), settings unchanged": exit_times(lambda i: [], True),
+}
+
 shutil.rmtree(work)
 
 def cpu_model():
@@ -170,4 +212,8 @@ row("Resident memory after the runs above", "%.1f MB (peak %.1f MB)" % (rss, hwm
 row("Packet arrival to the tick that shows it (%d samples)" % len(delays),
     "median %.0f ms, max %.0f ms" % (statistics.median(delays), max(delays)),
     "≤ 100 ms + the tick's work", max(delays) <= 105)
+for name, times in exits.items():
+    row("Stop to exit, %s (%d runs)" % (name, len(times)),
+        "median %.0f ms, max %.0f ms" % (statistics.median(times), max(times)), "< 500 ms",
+        max(times) < 500)
 PYTHON

@@ -29,7 +29,7 @@ struct RecordedPacket {
   std::string time;  // "YYYY-MM-DDTHH:MM:SS.mmm", local; may be empty
   std::string peer;  // "address:port"; may be empty
   std::vector<uint8_t> bytes;
-  std::string sign;  // the sign's name in a wall's recording; empty: no "sign" key
+  std::string sign = {};  // the sign's name in a wall's recording; empty: no "sign" key
 
   bool operator==(const RecordedPacket&) const = default;
 };

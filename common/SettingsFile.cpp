@@ -87,6 +87,16 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// The whole file at path, or nothing when it cannot be read.
+std::optional<std::string> ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
 // Flushes a folder's entries to disk, so a rename inside it survives a
 // power loss. Some file systems cannot sync a folder; the file itself is
 // already safe then, so that is no error.
@@ -239,7 +249,16 @@ void SettingsFile::SetBool(const std::string& section, const std::string& key, b
 
 std::optional<std::string> SettingsFile::Save() {
   std::string data;
-  if (impl_->ini.Save(data) < 0 || !ReplaceFile(impl_->path, data)) {
+  if (impl_->ini.Save(data) < 0) return "Unable to write to " + impl_->path;
+  // A file that already holds these very bytes, and may be written, is
+  // left as it is: most closes change nothing, and replacing the file waits
+  // for the disk twice (which on a busy disk takes seconds).
+  if (access(impl_->path.c_str(), W_OK) == 0 && ReadWhole(impl_->path) == data) {
+    impl_->readPath = impl_->path;
+    impl_->firstUse = false;
+    return std::nullopt;
+  }
+  if (!ReplaceFile(impl_->path, data)) {
     return "Unable to write to " + impl_->path;
   }
   // From now on this file holds the settings, whichever copy was read.

@@ -52,7 +52,8 @@ public:
 
   // Writes the file so that a crash or power loss never leaves it damaged
   // or empty: a new file beside it, flushed to disk, then renamed over the
-  // old one. Creates the configuration folder when needed. Returns an error
+  // old one. Creates the configuration folder when needed; a writable file
+  // that holds these very bytes already is left alone. Returns an error
   // message naming the file when it cannot be written, else nothing.
   std::optional<std::string> Save();
 

@@ -76,6 +76,11 @@ QString PacketIntake::TimeStampLine(const QDateTime& t) {
          QStringLiteral(" -> Read String [Hex]:");
 }
 
+QString PacketIntake::IdleLine(int timeoutMs) {
+  return QStringLiteral("Connection closed after %1 s without data; no packet was taken")
+      .arg(QString::number(timeoutMs / 1000.0, 'g', 3));
+}
+
 void PacketIntake::TcpServerAccept() {
   auto* server = qobject_cast<QTcpServer*>(sender());
   if (!server) return;
@@ -116,6 +121,7 @@ void PacketIntake::Finish(Connection& connection, bool timedOut) {
                                static_cast<std::size_t>(data.size()));
   log_.Append(TimeStampLine(connection.accepted));
   log_.Append(QString::fromStdString(HexDump(bytes)));
+  if (timedOut) log_.Append(IdleLine(idleTimeoutMs_));
   // A connection that timed out sent nothing and leaves a waiting packet
   // alone; one whose peer closed without sending publishes the empty packet.
   if (!timedOut) {

@@ -2,7 +2,9 @@
 // The TCP intake: one packet per connection. For every accepted connection
 // it counts the connection, takes one receive of what has arrived (at most
 // 2048 bytes), logs a time-stamp line and a hexadecimal dump line, leaves
-// the packet in the mailbox for the engine and closes the connection.
+// the packet in the mailbox for the engine and closes the connection. A
+// connection that sends nothing until the idle time-out gets a third line
+// that says so, and leaves the mailbox alone.
 // Everything runs on the event loop of the thread that owns the intake; no
 // connection holds a thread, and an idle one is closed after a time-out.
 #include <functional>
@@ -58,6 +60,9 @@ public:
 
   // "DD.MM.YYYY  HH:mm:ss -> Read String [Hex]:" for the time t.
   static QString TimeStampLine(const QDateTime& t);
+  // The line after the two of a connection closed by the idle time-out:
+  // "Connection closed after 10 s without data; no packet was taken".
+  static QString IdleLine(int timeoutMs);
 
 signals:
   // A connection was accepted and got the number n.

@@ -123,11 +123,19 @@ LocalDateTime QtPlatform::Now() {
 }
 
 void QtPlatform::Sleep(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  std::unique_lock lock(sleepMutex_);
+  sleepWake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return shutDown_; });
 }
 
 void QtPlatform::StartThread(std::shared_ptr<Thread> thread) { threads_.Start(std::move(thread)); }
 
 std::vector<std::string> QtPlatform::FontDirectories() { return ProgramFontDirectories(); }
 
-void QtPlatform::Shutdown() { handOff_.Shutdown(); }
+void QtPlatform::Shutdown() {
+  handOff_.Shutdown();
+  {
+    std::lock_guard lock(sleepMutex_);
+    shutDown_ = true;
+  }
+  sleepWake_.notify_all();
+}

@@ -4,6 +4,7 @@
 // picture and size of the simulation window, the clock and the threads. It
 // knows no window: the simulation window and the views follow its signals.
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include <QDateTime>
@@ -53,7 +54,8 @@ public:
   QDateTime LocalNow() const;
 
   // The program is ending: every waiting and later hand-off returns false,
-  // so engine threads leave their loops and can be joined.
+  // and every sleep of an engine thread ends at once, so engine threads
+  // leave their loops and can be joined without waiting out a tick.
   void Shutdown();
 
   // Whether Present keeps the pictures (for a window that shows them); off
@@ -98,4 +100,7 @@ private:
   std::atomic<bool> tickNoticed_{false};
   std::atomic<qint64> clockOffsetMs_{0};
   SignState& state_;
+  std::mutex sleepMutex_;
+  std::condition_variable sleepWake_;
+  bool shutDown_ = false;  // guarded by sleepMutex_
 };

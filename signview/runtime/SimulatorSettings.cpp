@@ -1,6 +1,7 @@
 #include "SimulatorSettings.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "SettingsFile.h"
@@ -9,6 +10,7 @@ namespace {
 const std::string kPC = "PC";
 const std::string kEeprom = "EEPROM";
 const std::string kView = "View";
+const std::string kSimulation = "Simulation";
 
 bool Chosen(const DisplayList& list, const SimulatorSettings& s) {
   const int32_t index = s.*list.index;
@@ -33,6 +35,12 @@ SimulatorSettings ReadSimulatorSettings(const SettingsFile& file) {
     p.set(s.eeprom, file.GetInteger(kEeprom, Key(p.key), p.defaultValue));
   const int32_t zoom = file.GetInteger(kView, "Zoom", s.zoom);
   if (zoom >= 1 && zoom <= kMaxZoom) s.zoom = zoom;
+  // A key that is missing or no number reads as its fallback, which no
+  // position on a desktop is.
+  constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
+  const int32_t left = file.GetInteger(kSimulation, "Left", kNone);
+  const int32_t top = file.GetInteger(kSimulation, "Top", kNone);
+  if (left != kNone && top != kNone) s.simulationPosition = std::pair{left, top};
   return s;
 }
 
@@ -43,6 +51,10 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& s) {
   for (const ParameterKey& p : kParameterKeys)
     file.SetInteger(kEeprom, Key(p.key), p.get(s.eeprom));
   file.SetInteger(kView, "Zoom", s.zoom);
+  if (s.simulationPosition) {
+    file.SetInteger(kSimulation, "Left", s.simulationPosition->first);
+    file.SetInteger(kSimulation, "Top", s.simulationPosition->second);
+  }
 }
 
 DisplayChoices ChoicesOf(const SimulatorSettings& s) {

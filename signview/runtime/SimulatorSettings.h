@@ -1,15 +1,17 @@
 #pragma once
 // The simulator's settings: section "PC" (the main window's port edit,
 // display type and colour switch), section "EEPROM" (the sign's parameter
-// memory, keyed as kParameterKeys says) and section "View" (the simulation
-// window's zoom; files of older versions lack it). This maps between a
-// settings file and a plain struct; the main window and the simulation
-// window map between the struct and their controls.
+// memory, keyed as kParameterKeys says), section "View" (the simulation
+// window's zoom) and section "Simulation" (where the operator put the
+// simulation window); files of older versions lack the last two. This maps
+// between a settings file and a plain struct; the main window and the
+// simulation window map between the struct and their controls.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "DeviceParameters.h"
 #include "EnginePlatform.h"
@@ -33,6 +35,9 @@ struct SimulatorSettings {
   bool color = false;
   DeviceParameters eeprom;
   int32_t zoom = 1;  // the simulation window's LEDs enlarged 1 to kMaxZoom times
+  // Where the simulation window's frame was last put (left, top on the
+  // desktop), none until the operator moved it.
+  std::optional<std::pair<int32_t, int32_t>> simulationPosition;
 
   bool operator==(const SimulatorSettings&) const = default;
 };
@@ -53,11 +58,13 @@ inline constexpr std::array<DisplayList, 3> kDisplayLists{{
 
 // Reads the sections from a loaded file; missing keys and texts that are
 // no number give the defaults above; ADRESA keeps its low 8 bits; a zoom
-// outside 1 to kMaxZoom is 1.
+// outside 1 to kMaxZoom is 1. The simulation window's position needs both
+// of its keys.
 SimulatorSettings ReadSimulatorSettings(const SettingsFile& file);
 
 // Puts every key of the sections into file, in the file's key order
-// (saving is the caller's step). Keys the program does not know stay.
+// (saving is the caller's step); section "Simulation" only once a position
+// is known. Keys the program does not know stay.
 void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& settings);
 
 // The display choices that the stored item indexes select; an index outside

@@ -1,5 +1,7 @@
 #include "HeadlessProgram.h"
 
+#include <unistd.h>
+
 #include <QJsonObject>
 #include <QUrl>
 
@@ -19,7 +21,11 @@ QString Text(std::string_view text) {
 
 HeadlessProgram::HeadlessProgram(std::unique_ptr<SettingsStore> store, SignviewOptions options,
                                  std::FILE* out, std::FILE* err)
-    : options_(std::move(options)), out_(out), err_(err), runtime_(std::move(store)) {
+    : options_(std::move(options)),
+      out_(out),
+      err_(err),
+      runtime_(std::move(store)),
+      onTerminal_(options_.terminal && ::isatty(::fileno(out)) == 1) {
   connect(&runtime_.Log(), &LogSink::linesReady, this, &HeadlessProgram::ShowLines);
   connect(&runtime_, &SignRuntime::tickShown, this, &HeadlessProgram::ShowTick);
 }
@@ -63,7 +69,7 @@ std::optional<QString> HeadlessProgram::Start() {
           .arg(*options_.httpPort);
   }
 
-  if (options_.terminal) std::fputs("\x1b[2J\x1b[?25l", out_);
+  if (onTerminal_) std::fputs("\x1b[2J\x1b[?25l", out_);
   runtime_.StartEngine();
   started_ = true;
   startLine_ = StartLine();
@@ -94,7 +100,7 @@ QString HeadlessProgram::StartLine() {
 
 void HeadlessProgram::ShowLines(const QStringList& lines) {
   for (const QString& line : lines) {
-    if (options_.terminal) {
+    if (onTerminal_) {
       recentLines_.push_back(line);
       if (recentLines_.size() > kTerminalLogLines) recentLines_.pop_front();
     } else {
@@ -102,7 +108,7 @@ void HeadlessProgram::ShowLines(const QStringList& lines) {
     }
   }
   // The lines under the sign change also while its picture stays.
-  if (options_.terminal && started_) {
+  if (onTerminal_ && started_) {
     if (auto snapshot = runtime_.State().Latest()) DrawTerminal(*snapshot);
   }
   std::fflush(out_);
@@ -124,7 +130,15 @@ void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
       snapshotError_.clear();
     }
   }
-  if (options_.terminal) DrawTerminal(snapshot);
+  if (options_.terminal && !onTerminal_) {
+    std::string frame = RenderPlainFrame(snapshot);
+    if (frame != lastPlainFrame_) {
+      std::fputs(frame.c_str(), out_);
+      std::fflush(out_);
+      lastPlainFrame_ = std::move(frame);
+    }
+  }
+  if (onTerminal_) DrawTerminal(snapshot);
 }
 
 void HeadlessProgram::DrawTerminal(const EngineSnapshot& snapshot) {
@@ -142,7 +156,7 @@ int HeadlessProgram::Stop() {
   stopped_ = true;
   const auto unsaved =
       runtime_.Stop(started_ ? SignRuntime::FinalWrite::kWrite : SignRuntime::FinalWrite::kSkip);
-  if (options_.terminal) std::fputs("\x1b[0m\x1b[?25h\n", out_);
+  if (onTerminal_) std::fputs("\x1b[0m\x1b[?25h\n", out_);
   std::fflush(out_);
   if (unsaved) {
     std::fprintf(err_, "signview: %s\n", unsaved->c_str());

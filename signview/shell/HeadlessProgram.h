@@ -2,11 +2,14 @@
 // The window-less front of one sign: the sign runtime with its display
 // started at once. Log lines go to standard output; the sign can be watched
 // as a PNG file rewritten whenever its picture changes, over HTTP and in
-// the terminal.
+// the terminal. When standard output is no terminal (a file, a pipe),
+// --terminal writes plain frames instead, without control codes: each
+// picture that differs from the last one written, between the log lines.
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -54,6 +57,8 @@ private:
   QString startLine_;
   QString snapshotError_;            // the last failure to write the snapshot
   std::deque<QString> recentLines_;  // shown under the sign in the terminal
+  bool onTerminal_ = false;          // --terminal on a real terminal
+  std::string lastPlainFrame_;       // --terminal into a file or pipe
   bool started_ = false;
   bool stopped_ = false;
 };

@@ -64,7 +64,9 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
   const QCommandLineOption terminal("terminal",
-                                    "Draws the sign in the terminal whenever it changes.");
+                                    "Draws the sign in the terminal whenever it changes (into a "
+                                    "file or pipe: plain frames, a character "
+                                    "per LED, each picture once).");
   const auto& [columnList, lineList, rowList] = kDisplayLists;
   const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
   const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");

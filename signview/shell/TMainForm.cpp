@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "ElidedLabel.h"
 #include "FormFont.h"
 #include "IntegerText.h"
 #include "LogBoxMenu.h"
@@ -136,12 +139,14 @@ void TMainForm::BuildControls() {
   StatusPanel0 = new QLabel(StatusBar);
   StatusPanel0->setFixedWidth(150);
   StatusPanel1 = new QLabel(StatusBar);
-  // At least its designed 85 pixels; as the last panel it grows to show
-  // the whole version text.
-  StatusPanel1->setMinimumWidth(85);
-  StatusMessage = new QLabel(StatusBar);
-  for (QLabel* panel : {StatusPanel0, StatusPanel1, StatusMessage})
+  StatusMessage = new ElidedLabel(StatusBar);
+  for (QLabel* panel : std::initializer_list<QLabel*>{StatusPanel0, StatusPanel1, StatusMessage})
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // Its designed 85 pixels, or the whole version text it shows from the
+  // first showing on: a long message beside it must not squeeze it.
+  StatusPanel1->setMinimumWidth(
+      std::max(85, StatusPanel1->fontMetrics().horizontalAdvance(kVersionText) +
+                       2 * StatusPanel1->frameWidth() + 2));
   StatusBar->addWidget(StatusPanel0);
   StatusBar->addWidget(StatusPanel1);
   StatusBar->addWidget(StatusMessage, 1);
@@ -209,12 +214,15 @@ void TMainForm::OpenServer(bool atStart) {
     return;
   }
   const PacketIntake& intake = runtime_.Intake();
-  if (intake.Listening() && intake.Port() == *port) return;
+  if (intake.Listening() && intake.Port() == *port) {
+    StatusMessage->SetMessage(QString());  // a problem named before is gone
+    return;
+  }
   if (auto reason = runtime_.Listen(*port)) {
     ReportPortProblem(QStringLiteral("Port %1 cannot be opened: %2").arg(*port).arg(*reason));
     return;
   }
-  StatusMessage->clear();
+  StatusMessage->SetMessage(QString());
   if (!atStart) runtime_.Log().Append(QStringLiteral("Listening on port %1").arg(*port));
 }
 
@@ -224,8 +232,7 @@ void TMainForm::ReportPortProblem(const QString& problem) {
       intake.Listening() ? QStringLiteral("; still listening on port %1").arg(intake.Port())
                          : QStringLiteral("; no packets can arrive");
   runtime_.Log().Append(problem + consequence);
-  StatusMessage->setText(problem);
-  StatusMessage->setToolTip(problem + consequence);
+  StatusMessage->SetMessage(problem + consequence);
 }
 
 void TMainForm::AppendLines(const QStringList& lines) {
@@ -236,7 +243,16 @@ std::optional<QString> TMainForm::SaveSettings() {
   const QString portText = LabeledEdit->text();
   const auto remote = ParseInteger(portText.toStdString());
   if (!remote) return QStringLiteral("''%1'' is not a valid integer value").arg(portText);
-  runtime_.Settings().remote = *remote;
+  // Only a port may be saved: a whole number outside 1 to 65535 would make
+  // the next start listen nowhere, so the last valid port is kept instead
+  // (the one listened on, else the one read at start).
+  if (IsPortNumber(*remote)) {
+    runtime_.Settings().remote = *remote;
+  } else if (runtime_.Intake().Listening()) {
+    runtime_.Settings().remote = runtime_.Intake().Port();
+  } else if (!IsPortNumber(runtime_.Settings().remote)) {
+    runtime_.Settings().remote = SimulatorSettings{}.remote;
+  }
   if (auto failure = runtime_.SaveSettings())
     return QString::fromStdString(*failure);  // "Unable to write to …"
   return std::nullopt;

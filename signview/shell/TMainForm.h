@@ -12,6 +12,7 @@
 
 #include "DeviceParameters.h"
 
+class ElidedLabel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -51,7 +52,8 @@ public:
 
   // Writes the settings. The reason when it could not: the port edit holds
   // no whole number, or the store cannot be written (then nothing of the
-  // settings was written).
+  // settings was written). A whole number that is no port is not saved:
+  // the port listened on is, else the valid one read at start, else 10001.
   std::optional<QString> SaveSettings();
   void SetMessageBox(MessageBox box) { messageBox_ = std::move(box); }
   // A close that must end the program (a stop signal): a settings error is
@@ -71,9 +73,11 @@ public:
   QPlainTextEdit* Memo;
   LogBoxMenu* LogMenu;  // the log box's context menu
   QStatusBar* StatusBar;
-  QLabel* StatusPanel0;   // the packet count
-  QLabel* StatusPanel1;   // the version
-  QLabel* StatusMessage;  // the rest of the bar: a port that cannot be opened
+  QLabel* StatusPanel0;  // the packet count
+  QLabel* StatusPanel1;  // the version
+  // The rest of the bar: a port that cannot be opened, and what follows
+  // (the whole line, as in the log, when it does not fit: its tool tip).
+  ElidedLabel* StatusMessage;
 
 signals:
   // The window was closed and the settings written: the program ends.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -22,7 +23,12 @@ TSimulator::TSimulator(SignRuntime& runtime, QWidget* parent)
   QPalette gray = palette();
   gray.setColor(QPalette::Window, QColor::fromRgb(kWindowGray));
   setPalette(gray);
-  move(kDesignPosition);
+  // A place kept from a desktop that had more screens is not used.
+  const auto& at = runtime_.Settings().simulationPosition;
+  if (at && QGuiApplication::screenAt(QPoint(at->first, at->second)))
+    move(at->first, at->second);
+  else
+    move(kDesignPosition);
   QtPlatform& platform = runtime_.Platform();
   platform.SetKeepPictures(true);
   runtime_.SetKeepHistory(true);
@@ -86,6 +92,13 @@ void TSimulator::showEvent(QShowEvent* event) {
 void TSimulator::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
+}
+
+void TSimulator::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // Only where the window is seen: the operator (or the window manager
+  // placing it) moved it. pos() is the frame's corner, which move() takes.
+  if (isVisible()) runtime_.Settings().simulationPosition = std::pair{pos().x(), pos().y()};
 }
 
 void TSimulator::SetClientSize(int width, int height) {

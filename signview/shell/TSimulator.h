@@ -25,8 +25,9 @@ class Tsiml;
 class TSimulator : public QWidget {
   Q_OBJECT
 public:
-  // Where the window first appears, and its client size until an engine
-  // sizes it for its display.
+  // Where the window first appears (until the operator moves it: then
+  // where it was put, kept in the settings), and its client size until an
+  // engine sizes it for its display.
   static constexpr QPoint kDesignPosition{373, 396};
   static constexpr QSize kDesignClientSize{494, 118};
   // What "Save last 10 seconds as GIF…" saves.
@@ -81,6 +82,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:

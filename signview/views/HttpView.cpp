@@ -1,10 +1,6 @@
 #include "HttpView.h"
 
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -13,8 +9,6 @@
 #include "PictureAnswers.h"
 
 namespace {
-using Status = QHttpServerResponder::StatusCode;
-using Method = QHttpServerRequest::Method;
 
 // Bytes up to the first zero, in hex and as text (the sign's code page).
 QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
@@ -28,71 +22,63 @@ QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
           {"text", QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()))}};
 }
 
-QHttpServerResponse Json(const QJsonDocument& doc) {
-  return QHttpServerResponse("application/json", doc.toJson(QJsonDocument::Compact));
-}
-
-// An answer of the picture pages, never cached: each asks for the sign now.
-QHttpServerResponse Response(const HttpAnswer& answer) {
-  QHttpServerResponse response(answer.type, answer.body, static_cast<Status>(answer.status));
-  response.setHeader("Cache-Control", "no-store");
+HttpResponse Answer(const QByteArray& type, const QByteArray& body) {
+  HttpResponse response;
+  response.type = type;
+  response.body = body;
   return response;
 }
 
-QHttpServerResponse NotYet() {
-  return QHttpServerResponse("text/plain", "the sign has not shown a tick yet\n",
-                             Status::ServiceUnavailable);
+HttpResponse Json(const QJsonDocument& doc) {
+  return Answer("application/json", doc.toJson(QJsonDocument::Compact));
 }
+
+// An answer of the picture pages, never cached: each asks for the sign now.
+HttpResponse Response(const HttpAnswer& answer) {
+  HttpResponse response = Answer(answer.type, answer.body);
+  response.status = answer.status;
+  response.headers.emplace_back("Cache-Control", "no-store");
+  return response;
+}
+
+HttpResponse NotYet() { return HttpResponse::Text(503, "the sign has not shown a tick yet"); }
 }  // namespace
 
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
     : QObject(parent),
       state_(state),
       addState_(std::move(addState)),
-      server_(std::make_unique<QHttpServer>()) {
-  // Each page answers GET only; other methods on a known path get 405.
-  auto getOnly = [this](const char* path, auto handler) {
-    server_->route(path, [handler](const QHttpServerRequest& request) {
-      if (request.method() != Method::Get)
-        return QHttpServerResponse("text/plain", "only GET is served here\n",
-                                   Status::MethodNotAllowed);
-      return handler(request);
-    });
-  };
-
-  getOnly("/", [](const QHttpServerRequest&) {
+      server_(std::make_unique<HttpServer>()) {
+  server_->Get("/", [](const HttpRequest&) {
     QFile page(":/web/index.html");
     page.open(QIODevice::ReadOnly);
-    return QHttpServerResponse("text/html; charset=utf-8", page.readAll());
+    return Answer("text/html; charset=utf-8", page.readAll());
   });
-  getOnly("/display.png", [this](const QHttpServerRequest& request) {
-    return Response(DisplayPngAnswer(state_, QUrlQuery(request.url())));
+  server_->Get("/display.png", [this](const HttpRequest& request) {
+    return Response(DisplayPngAnswer(state_, request.query));
   });
-  getOnly("/animation.gif", [this](const QHttpServerRequest& request) {
-    return Response(AnimationGifAnswer(history_, QUrlQuery(request.url())));
+  server_->Get("/animation.gif", [this](const HttpRequest& request) {
+    return Response(AnimationGifAnswer(history_, request.query));
   });
-  getOnly("/state.json", [this](const QHttpServerRequest&) {
+  server_->Get("/state.json", [this](const HttpRequest&) {
     const auto snapshot = state_.Latest();
     if (!snapshot) return NotYet();
     return Json(QJsonDocument(StateJson(*snapshot)));
   });
-  getOnly("/log", [this](const QHttpServerRequest& request) {
-    const uint64_t since = QUrlQuery(request.url()).queryItemValue("since").toULongLong();
+  server_->Get("/log", [this](const HttpRequest& request) {
+    const uint64_t since = request.query.queryItemValue("since").toULongLong();
     QJsonArray lines;
     for (const auto& [number, text] : state_.LogSince(since))
       lines.append(
           QJsonObject{{"n", static_cast<qint64>(number)}, {"line", QString::fromStdString(text)}});
     return Json(QJsonDocument(QJsonObject{{"lines", lines}}));
   });
-  server_->setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-    responder.write("not found\n", "text/plain", Status::NotFound);
-  });
 }
 
 HttpView::~HttpView() = default;
 
 quint16 HttpView::Listen(const QHostAddress& address, quint16 port) {
-  return server_->listen(address, port);
+  return server_->Listen(address, port);
 }
 
 QJsonObject HttpView::StateJson(const EngineSnapshot& s) const {

@@ -7,8 +7,9 @@
 //                      ?scale=N; PictureAnswers.h), with a history
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
-// Unknown paths get 404, other methods on these paths 405. The server
-// answers HTTP only; packets go to the sign's own port.
+// HEAD is served like GET without the body; other methods get 405, unknown
+// paths 404. The server (HttpServer) answers HTTP only, within its limits;
+// packets go to the sign's own port. Routes are added with Server().
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
@@ -18,7 +19,7 @@
 #include "SignHistory.h"
 #include "SignState.h"
 
-class QHttpServer;
+#include "HttpServer.h"
 
 class HttpView : public QObject {
   Q_OBJECT
@@ -39,9 +40,12 @@ public:
   // The JSON of /state.json for a snapshot (also used by tests).
   QJsonObject StateJson(const EngineSnapshot& snapshot) const;
 
+  // The server, for more routes and its limits.
+  HttpServer& Server() { return *server_; }
+
 private:
   SignState& state_;
   const SignHistory* history_ = nullptr;
   std::function<void(QJsonObject&)> addState_;
-  std::unique_ptr<QHttpServer> server_;
+  std::unique_ptr<HttpServer> server_;
 };

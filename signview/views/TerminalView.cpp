@@ -28,3 +28,17 @@ std::string RenderTerminal(const EngineSnapshot& s) {
   }
   return out;
 }
+
+std::string RenderPlainFrame(const EngineSnapshot& s) {
+  static constexpr char kLed[4] = {'.', 'R', 'G', 'Y'};
+  std::string out;
+  const bool phaseA = s.flashPhase == 1;
+  for (int r = 0; r < s.rows; ++r) {
+    for (int line = 0; line < s.lines; ++line) {
+      for (int c = 0; c < s.columns; ++c) out += kLed[s.Led(phaseA, r, line, c) & 3];
+      out += '\n';
+    }
+    out += '\n';
+  }
+  return out;
+}

@@ -8,3 +8,8 @@
 
 // One whole frame: cursor home, every sign row, a blank line between rows.
 std::string RenderTerminal(const EngineSnapshot& snapshot);
+
+// The same frame for a file or a pipe, with no control codes: one text
+// line per LED line, a character per LED ('.' dark, 'R' red, 'G' green,
+// 'Y' yellow), a blank line after each sign row.
+std::string RenderPlainFrame(const EngineSnapshot& snapshot);

@@ -237,6 +237,34 @@ TEST_F(SettingsFileTest, ASaveKeepsTheModeOfTheOldFile) {
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
 }
 
+// A save that changes nothing leaves the file as it is (no new file, no
+// wait for the disk); one that changes a value replaces it.
+TEST_F(SettingsFileTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+  const fs::path path = root_ / "same.INI";
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  SettingsFile first = SettingsFile::AtPath(path);
+  first.SetInteger("PC", "Remote", 5);
+  ASSERT_EQ(first.Save(), std::nullopt);
+  const ino_t written = inode();
+  ASSERT_NE(written, 0u);
+
+  SettingsFile same = SettingsFile::AtPath(path);
+  ASSERT_TRUE(same.Load());
+  same.SetInteger("PC", "Remote", 5);
+  ASSERT_EQ(same.Save(), std::nullopt);
+  EXPECT_EQ(inode(), written) << "the file was replaced by the same bytes";
+
+  SettingsFile changed = SettingsFile::AtPath(path);
+  ASSERT_TRUE(changed.Load());
+  changed.SetInteger("PC", "Remote", 6);
+  ASSERT_EQ(changed.Save(), std::nullopt);
+  EXPECT_NE(inode(), written);
+  EXPECT_NE(ReadText(path).find("Remote=6"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, AWritableProgramFolderKeepsTheFileBesideTheProgram) {
   fs::create_directory(root_ / "exe");
   SettingsFile settings = SettingsFile::ForProgram(root_ / "exe", "signsend.INI");

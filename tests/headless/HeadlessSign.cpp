@@ -34,9 +34,10 @@ HeadlessSign::~HeadlessSign() {
     ADD_FAILURE() << "signview ended with " << code << ": " << Err().right(4000).toStdString();
 }
 
-bool HeadlessSign::Start(const QStringList& options, bool withHttp) {
+bool HeadlessSign::Start(const QStringList& options, bool withHttp, bool onTerminal) {
   startProblem_.clear();
-  child_ = StartHeadless(SIGNVIEW_EXE, SettingsPath().toStdString(), StdStrings(options), withHttp);
+  child_ = StartHeadless(SIGNVIEW_EXE, SettingsPath().toStdString(), StdStrings(options), withHttp,
+                         std::nullopt, onTerminal);
   if (!child_->Started()) {
     startProblem_ = child_->Err();
     if (startProblem_.empty()) startProblem_ = "no start line within 30 s";

@@ -50,8 +50,9 @@ public:
   // Starts signview --headless --settings <temporary>/signview.INI
   // --port <free> --http 0, followed by options, and waits for its start
   // line and (with HTTP) its first tick. withHttp false leaves out
-  // --http 0. Returns whether it runs; StartProblem() then says why not.
-  bool Start(const QStringList& options = {}, bool withHttp = true);
+  // --http 0; onTerminal gives it a terminal as standard output. Returns
+  // whether it runs; StartProblem() then says why not.
+  bool Start(const QStringList& options = {}, bool withHttp = true, bool onTerminal = false);
   // Why it did not start (its standard error), for failure messages.
   std::string StartProblem() const { return startProblem_; }
 

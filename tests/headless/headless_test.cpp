@@ -253,7 +253,8 @@ QByteArray LastWholeFrame(const QByteArray& out) {
 
 TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {
   HeadlessSign sign;
-  ASSERT_TRUE(sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}))
+  ASSERT_TRUE(
+      sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}, true, true))
       << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"$C2AB"}));
   ASSERT_TRUE(sign.WaitTicks(2));
@@ -277,6 +278,37 @@ TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {
 
   EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
   EXPECT_TRUE(sign.Out().endsWith("\x1b[0m\x1b[?25h\n")) << "the cursor comes back";
+}
+
+// Into a file or a pipe, --terminal writes plain frames: a character per
+// LED, each picture once, between the log lines, and no control code.
+TEST(HeadlessTerminal, IntoAPipeItWritesPlainFramesWithoutControlCodes) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start({"--terminal", "--columns", "96", "--lines", "10", "--color", "on"}))
+      << sign.StartProblem();
+  ASSERT_TRUE(sign.Send({"$C2AB"}));
+  ASSERT_TRUE(sign.WaitTicks(3));
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
+  const QByteArray out = sign.Out();
+  EXPECT_FALSE(out.contains('\x1b')) << "a control code in " << out.left(300).toStdString();
+  EXPECT_TRUE(out.contains("\n02H,FFH,24H,43H,32H,41H,42H,03H,\n")) << "the log lines";
+  EXPECT_TRUE(out.contains("\nWrite Data\n"));
+  // The last frame: 10 lines of 96 LEDs, the green letters at the left.
+  const QList<QByteArray> lines = out.split('\n');
+  qsizetype last = -1;
+  for (qsizetype i = 0; i + 10 <= lines.size(); ++i) {
+    bool frame = true;
+    for (qsizetype j = i; j < i + 10 && frame; ++j)
+      frame = lines[j].size() == 96 && QRegularExpression("^[.RGY]+$").match(lines[j]).hasMatch();
+    if (frame) last = i;
+  }
+  ASSERT_GE(last, 0) << out.toStdString();
+  QByteArray leds;
+  for (qsizetype j = last; j < last + 10; ++j) leds += lines[j];
+  EXPECT_GT(leds.count('G'), 20);
+  EXPECT_EQ(leds.count('R') + leds.count('Y'), 0);
+  // A still picture is written once, not every tick.
+  EXPECT_EQ(out.count(lines.mid(last, 10).join('\n')), 1) << "the same picture repeated";
 }
 
 class HeadlessStop : public testing::TestWithParam<int> {};
@@ -373,18 +405,31 @@ TEST(HeadlessHttp, BadRequestsAreAnsweredAndTheSignGoesOn) {
                         {"POST", "/state.json", 405},
                         {"PUT", "/display.png", 405},
                         {"DELETE", "/", 405},
-                        {"POST", "/log", 405}})
+                        {"POST", "/log", 405},
+                        {"BREW", "/nothing", 405},
+                        {"HEAD", "/state.json", 200},
+                        {"HEAD", "/nothing", 404}})
     EXPECT_EQ(Fetch(sign.Url(c.path), c.method).status, c.status) << c.method << ' ' << c.path;
 
-  // A header of 1 MiB gets an HTTP answer or none; packet bytes sent to the
-  // HTTP port are no request. Neither reaches the sign.
+  // HEAD is GET without the body.
+  const QByteArray head =
+      Exchange(sign.HttpPort(), "HEAD /display.png HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(head.startsWith("HTTP/1.1 200 ")) << head.toStdString();
+  EXPECT_TRUE(head.contains("Content-Type: image/png\r\n"));
+  EXPECT_TRUE(head.endsWith("\r\n\r\n")) << "no body after the head";
+
+  // A head of 1 MiB and a body of 1 GiB are refused before they are read;
+  // packet bytes sent to the HTTP port are no request. None reaches the sign.
   const QByteArray huge = Exchange(
       sign.HttpPort(),
       "GET /state.json HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n",
       true);
-  EXPECT_TRUE(huge.isEmpty() || huge.startsWith("HTTP/1.1 ")) << huge.left(200).toStdString();
-  const QByteArray packet = Exchange(sign.HttpPort(), "\x02\xff$C2packet\x03", true, 1000);
-  EXPECT_FALSE(packet.startsWith("HTTP/1.1 200")) << packet.toStdString();
+  EXPECT_TRUE(huge.startsWith("HTTP/1.1 431 ")) << huge.left(200).toStdString();
+  const QByteArray body =
+      Exchange(sign.HttpPort(), "GET /state.json HTTP/1.1\r\nContent-Length: 1073741824\r\n\r\n");
+  EXPECT_TRUE(body.startsWith("HTTP/1.1 413 ")) << body.toStdString();
+  const QByteArray packet = Exchange(sign.HttpPort(), "\x02\xff$C2packet\x03\r\n\r\n", true, 1000);
+  EXPECT_TRUE(packet.startsWith("HTTP/1.1 400 ")) << packet.toStdString();
   ASSERT_TRUE(sign.WaitTicks(2));
   QJsonObject s = sign.State();
   EXPECT_EQ(Text(s), "before\x03");
@@ -395,6 +440,87 @@ TEST(HeadlessHttp, BadRequestsAreAnsweredAndTheSignGoesOn) {
   s = sign.State();
   EXPECT_EQ(Text(s), "after\x03");
   EXPECT_EQ(s["packets"].toInt(), 2);
+}
+
+// A client that asks for the connection to end, or speaks HTTP/1.0, reads
+// the answer to the end of the stream without waiting.
+TEST(HeadlessHttp, ConnectionCloseEndsTheConnectionAfterTheAnswer) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start()) << sign.StartProblem();
+  for (const QByteArray& request :
+       {QByteArray("GET /state.json HTTP/1.1\r\nConnection: close\r\n\r\n"),
+        QByteArray("GET /state.json HTTP/1.0\r\n\r\n")}) {
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray answer = Exchange(sign.HttpPort(), request);
+    EXPECT_LT(clock.elapsed(), 2000) << request.toStdString();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.endsWith("}")) << "the whole JSON";
+  }
+}
+
+// At most 32 connections at once: the 33rd is answered 503 and closed at
+// once, and the server serves again once the others are gone.
+TEST(HeadlessHttp, The33rdConnectionIsClosedAtOnce) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start()) << sign.StartProblem();
+  // Each of 32 connections is served once and kept alive. (One refused
+  // while a connection of the start was still being closed tries again.)
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  for (int attempt = 0; held.size() < 32 && attempt < 100; ++attempt) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, sign.HttpPort());
+    ASSERT_TRUE(socket->waitForConnected(5000));
+    socket->write("GET /log?since=1000 HTTP/1.1\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
+      answer += socket->readAll();
+    if (answer.startsWith("HTTP/1.1 200 ")) held.push_back(std::move(socket));
+  }
+  ASSERT_EQ(held.size(), 32u);
+  QElapsedTimer clock;
+  clock.start();
+  const QByteArray refused = Exchange(sign.HttpPort(), "");
+  EXPECT_TRUE(refused.startsWith("HTTP/1.1 503 ")) << refused.toStdString();
+  EXPECT_LT(clock.elapsed(), 2000) << "closed at once";
+  held.clear();
+  EXPECT_TRUE(PollUntil([&] { return !sign.State().isEmpty(); }));
+}
+
+// A head that is not complete within 10 s is answered 408 and closed; a
+// connection kept alive that sends nothing more is closed after 10 s.
+TEST(HeadlessHttp, SlowHeadsAndIdleConnectionsAreClosedAfter10Seconds) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start()) << sign.StartProblem();
+  QTcpSocket partial, kept;
+  partial.connectToHost(QHostAddress::LocalHost, sign.HttpPort());
+  kept.connectToHost(QHostAddress::LocalHost, sign.HttpPort());
+  ASSERT_TRUE(partial.waitForConnected(5000) && kept.waitForConnected(5000));
+  QElapsedTimer clock;
+  clock.start();
+  partial.write("GET /state.json HTTP/1.1\r\nHost: x\r\n");
+  kept.write("GET /log HTTP/1.1\r\n\r\n");
+  QByteArray partialAnswer, keptAnswer;
+  qint64 keptIdleFrom = -1, partialEnd = -1, keptEnd = -1;
+  while ((partialEnd < 0 || keptEnd < 0) && clock.elapsed() < 20000) {
+    partial.waitForReadyRead(20);
+    kept.waitForReadyRead(20);
+    partialAnswer += partial.readAll();
+    const QByteArray more = kept.readAll();
+    if (!more.isEmpty()) keptIdleFrom = clock.elapsed();
+    keptAnswer += more;
+    if (partialEnd < 0 && partial.state() != QAbstractSocket::ConnectedState)
+      partialEnd = clock.elapsed();
+    if (keptEnd < 0 && kept.state() != QAbstractSocket::ConnectedState) keptEnd = clock.elapsed();
+  }
+  EXPECT_TRUE(partialAnswer.startsWith("HTTP/1.1 408 ")) << partialAnswer.toStdString();
+  EXPECT_GE(partialEnd, 9500);
+  EXPECT_LT(partialEnd, 13000);
+  EXPECT_TRUE(keptAnswer.startsWith("HTTP/1.1 200 ")) << keptAnswer.toStdString();
+  EXPECT_EQ(keptAnswer.count("HTTP/1.1 "), 1) << "no answer to the idle connection";
+  ASSERT_GE(keptIdleFrom, 0);
+  EXPECT_GE(keptEnd - keptIdleFrom, 9500);
+  EXPECT_LT(keptEnd - keptIdleFrom, 13000);
 }
 
 // A browser's request sent to the packet port gets no answer: it is a

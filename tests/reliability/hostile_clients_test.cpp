@@ -6,13 +6,18 @@
 // connection must end up served and closed.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <thread>
@@ -74,14 +79,84 @@ struct SignNow {
   int64_t packets = -1;
 };
 
-std::optional<SignNow> ReadSign(uint16_t httpPort) {
-  const HttpReply reply = Fetch(QString("http://127.0.0.1:%1/state.json").arg(httpPort));
-  if (reply.status != 200) return std::nullopt;
-  const QJsonObject state = QJsonDocument::fromJson(reply.body).object();
+std::optional<SignNow> SignFromJson(const QByteArray& json) {
+  const QJsonObject state = QJsonDocument::fromJson(json).object();
   if (state.isEmpty()) return std::nullopt;
   return SignNow{state["tick"].toInteger(-1),
                  state["text"].toObject()["hex"].toString().toStdString(),
                  state["packets"].toInteger(-1)};
+}
+
+std::optional<SignNow> ReadSign(uint16_t httpPort) {
+  const HttpReply reply = Fetch(QString("http://127.0.0.1:%1/state.json").arg(httpPort));
+  if (reply.status != 200) return std::nullopt;
+  return SignFromJson(reply.body);
+}
+
+// One HTTP/1.1 connection kept alive for many requests, as a page that
+// polls the sign holds it: it keeps its place among the server's
+// connections while others flood the port. Blocking, with a time-out.
+class KeptHttp {
+public:
+  explicit KeptHttp(uint16_t port) : port_(port) {}
+  ~KeptHttp() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Connect() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval wait{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  // The body of a 200 answer to GET path, or nothing.
+  std::optional<QByteArray> Get(const std::string& path) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: sign\r\n\r\n";
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+      return std::nullopt;
+    std::string in;
+    char buffer[65536];
+    std::size_t headEnd = std::string::npos, length = 0;
+    while (headEnd == std::string::npos || in.size() < headEnd + length) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return std::nullopt;
+      in.append(buffer, static_cast<std::size_t>(n));
+      if (headEnd == std::string::npos && (headEnd = in.find("\r\n\r\n")) != std::string::npos) {
+        headEnd += 4;
+        const auto at = in.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) return std::nullopt;
+        length = std::stoul(in.substr(at + 16));
+      }
+    }
+    if (in.rfind("HTTP/1.1 200 ", 0) != 0) return std::nullopt;
+    return QByteArray::fromStdString(in.substr(headEnd, length));
+  }
+  std::optional<SignNow> State() {
+    const auto body = Get("/state.json");
+    return body ? SignFromJson(*body) : std::nullopt;
+  }
+
+private:
+  uint16_t port_;
+  int fd_ = -1;
+};
+
+// A raw connection to a port that sends start and then nothing more.
+int StalledConnection(uint16_t port, const std::string& start) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (!start.empty()) ::send(fd, start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return fd;
 }
 
 // The sign's text after packet, as /state.json spells it: the bytes after
@@ -150,15 +225,17 @@ protected:
   // Sends a text and follows the sign until it shows it. How many ticks
   // after the one shown at the send it showed (1 or 2), or nothing when
   // the sign had gone two ticks past that one without it.
-  std::optional<int64_t> SendAndFollow(const SignviewChild& sign, const std::string& text) {
-    const auto before = ReadSign(sign.HttpPort());
+  std::optional<int64_t> SendAndFollow(const SignviewChild& sign, const std::string& text,
+                                       KeptHttp* observer = nullptr) {
+    const auto read = [&] { return observer ? observer->State() : ReadSign(sign.HttpPort()); };
+    const auto before = read();
     if (!before) return std::nullopt;
     const auto packet = TextPacket(text);
     if (!SendPacket(sign.PacketPort(), packet)) return std::nullopt;
     const std::string expected = TextHexOf(packet);
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < until) {
-      const auto now = ReadSign(sign.HttpPort());
+      const auto now = read();
       if (now && now->textHex == expected) return now->tick - before->tick;
       if (now && now->tick > before->tick + 2) return std::nullopt;
       std::this_thread::sleep_for(milliseconds(2));
@@ -246,6 +323,15 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
     std::this_thread::sleep_for(milliseconds(5));
   }
 
+  // A slow peer made near the end has not sent yet: its byte goes now, so
+  // that it is served and not closed as idle.
+  for (SlowPeer& s : slow) {
+    if (!s.sent && s.peer.Send(slowByte)) {
+      ++slowBytes;
+      s.sent = true;
+    }
+  }
+
   EXPECT_EQ(textsSent, kTexts);
   EXPECT_TRUE(lateTexts.empty()) << lateTexts.size()
                                  << " texts not shown by the second tick, the first "
@@ -284,6 +370,11 @@ TEST_F(HostileClientsTest, TextsShowAtTheNextTickWhileIdleAndSlowPeersHoldConnec
                       std::chrono::seconds(10)));
   const auto dumps = DumpLines(sign.OutLines());
   EXPECT_EQ(std::count(dumps.begin(), dumps.end(), ""), kIdle);
+  // Each idle one says why it was closed, after its two lines.
+  const auto out = sign.OutLines();
+  EXPECT_EQ(std::count(out.begin(), out.end(),
+                       "Connection closed after 10 s without data; no packet was taken"),
+            kIdle);
   EXPECT_EQ(std::count(dumps.begin(), dumps.end(), "53H,"), slowServed);
   EXPECT_EQ(dumps.size(), static_cast<std::size_t>(kIdle + slowServed + kTexts));
   EXPECT_GT(slowBytes, slowServed) << "the slow peers never sent a second byte";
@@ -398,5 +489,117 @@ TEST_F(HostileClientsTest, AfterEveryFileDescriptorWasTakenTheSignAcceptsAgain) 
       std::chrono::seconds(20)));
   EXPECT_EQ(sign.Stop(), 0) << sign.Err();
 }
+
+// The HTTP port flooded while texts are sent to the packet port: hundreds
+// of connections that never finish a request, endless heads, requests with
+// a body of 1 GiB, each kind over and over on threads of its own. A page
+// that holds its connection keeps watching the sign, and every text is
+// shown by the second tick after it was sent.
+TEST_F(HostileClientsTest, AFloodOfHttpPeersDoesNotDelayTexts) {
+  constexpr int kStalled = 300;
+  constexpr int kTexts = 20;
+  if (fileLimit < kStalled + 200)
+    GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
+  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"));
+  SignviewChild& sign = *child;
+  ASSERT_TRUE(sign.Started()) << sign.Err();
+  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
+  KeptHttp observer(sign.HttpPort());
+  ASSERT_TRUE(observer.Connect());
+  ASSERT_TRUE(observer.State());
+
+  std::vector<int> stalled;
+  for (int i = 0; i < kStalled; ++i)
+    stalled.push_back(StalledConnection(sign.HttpPort(), i % 2 ? "GET / HTTP/1.1\r\nHost:" : ""));
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> flooded{0};
+  // Sends start, then filler until the server ends the connection; again.
+  auto flood = [&](std::string start, std::string filler) {
+    while (!stop) {
+      const int fd = StalledConnection(sign.HttpPort(), start);
+      if (fd < 0) continue;
+      const timeval wait{0, 200000};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+      while (!stop) {
+        const ssize_t n = ::send(fd, filler.data(), filler.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        if (n > 0) flooded += n;
+      }
+      ::close(fd);
+    }
+  };
+  std::vector<std::thread> flooders;
+  flooders.emplace_back(flood, "GET / HTTP/1.1\r\nX-Endless: ", std::string(65536, 'a'));
+  flooders.emplace_back(flood, "GET /state.json HTTP/1.1\r\nContent-Length: 1073741824\r\n\r\n",
+                        std::string(65536, 'b'));
+  flooders.emplace_back(flood, "", "X-Header: endless\r\n");
+
+  std::vector<std::string> late;
+  for (int i = 0; i < kTexts; ++i) {
+    const std::string text = "Flooded " + std::to_string(i);
+    const auto ticks = SendAndFollow(sign, text, &observer);
+    if (!ticks || *ticks > 2) late.push_back(text);
+  }
+  stop = true;
+  for (auto& t : flooders) t.join();
+  for (int fd : stalled)
+    if (fd >= 0) ::close(fd);
+
+  EXPECT_TRUE(late.empty()) << late.size() << " texts not shown by the second tick, the first "
+                            << (late.empty() ? "" : late.front());
+  EXPECT_GT(flooded.load(), 1 << 20) << "the flood never got going";
+  // The server kept its memory: the peers sent far more than it holds.
+  std::ifstream status("/proc/" + std::to_string(sign.Pid()) + "/status");
+  std::string line;
+  long rssKb = 0;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) rssKb = std::stol(line.substr(6));
+  EXPECT_LT(rssKb * 1024L, 200L << 20)
+      << "peak resident memory " << rssKb << " kB after " << flooded.load() << " bytes sent";
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err();
+  std::printf("HTTP flood: %ld bytes sent to the HTTP port, peak resident memory %ld kB\n",
+              flooded.load(), rssKb);
+}
+
+// With few file descriptors and no higher limit to raise them to, hundreds
+// of HTTP connections that never finish a request leave the packet intake
+// its reserve: a text sent meanwhile is logged and shown at once. At 40
+// descriptors the 32 HTTP connections alone would take every one left.
+class StalledHttpTest : public HostileClientsTest, public testing::WithParamInterface<rlim_t> {};
+
+TEST_P(StalledHttpTest, StalledHttpPeersLeaveDescriptorsForPackets) {
+  constexpr int kStalled = 300;
+  if (fileLimit < kStalled + 100)
+    GTEST_SKIP() << "the open-file limit " << fileLimit << " is too low";
+  const rlimit childLimit{GetParam(), GetParam()};
+  const auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"), {}, true, childLimit);
+  SignviewChild& sign = *child;
+  ASSERT_TRUE(sign.Started()) << sign.Err();
+  ASSERT_TRUE(WaitForTheSign(sign)) << sign.Err();
+  KeptHttp observer(sign.HttpPort());
+  ASSERT_TRUE(observer.Connect());
+  ASSERT_TRUE(observer.State());
+
+  std::vector<int> stalled;
+  for (int i = 0; i < kStalled; ++i) stalled.push_back(StalledConnection(sign.HttpPort(), "GET /"));
+  std::this_thread::sleep_for(milliseconds(300));  // every one accepted or refused
+
+  const auto text = TextPacket("Past the stalled peers");
+  const auto ticks = SendAndFollow(sign, "Past the stalled peers", &observer);
+  EXPECT_TRUE(ticks && *ticks <= 2) << "the text was not shown by the second tick";
+  EXPECT_TRUE(sign.WaitForOut(
+      [&](const auto& l) { return !DumpLines(l).empty() && DumpLines(l).back() == DumpOf(text); },
+      std::chrono::seconds(5)))
+      << "the packet was not logged";
+  for (int fd : stalled)
+    if (fd >= 0) ::close(fd);
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLimits, StalledHttpTest, testing::Values(rlim_t{256}, rlim_t{40}),
+                         [](const testing::TestParamInfo<rlim_t>& info) {
+                           return "Limit" + std::to_string(info.param);
+                         });
 
 }  // namespace

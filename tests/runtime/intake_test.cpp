@@ -141,9 +141,12 @@ TEST_F(IntakeTest, AnIdleConnectionNeitherEmptiesNorReplacesAWaitingPacket) {
   EXPECT_TRUE(mailbox.Ready());  // counted, and the packet still waits
   EXPECT_EQ(intake.OpenConnections(), 1);
 
-  // After the time-out: logged like a failed receive, nothing published.
-  ASSERT_TRUE(WaitForLines(4));
-  EXPECT_EQ(lines.mid(2), QStringList({kStampLine, ""}));
+  // After the time-out: logged like a failed receive, with a line that
+  // says why, and nothing published.
+  ASSERT_TRUE(WaitForLines(5));
+  EXPECT_EQ(lines.mid(2), QStringList({kStampLine, "",
+                                       "Connection closed after 0.3 s without data; no packet "
+                                       "was taken"}));
   EXPECT_EQ(intake.OpenConnections(), 0);
   EXPECT_EQ(Waiting(), BuildPacket(text));
 }

@@ -134,6 +134,30 @@ TEST_F(RuntimeTest, StoppingWhileTextScrollsJoinsEveryThreadOnce) {
   EXPECT_EQ(Read("sign.INI"), "");
 }
 
+// The end of a sign does not wait out its engine's sleeps: a thread asleep
+// in the platform wakes when the sign stops.
+TEST(QtPlatformSleep, AShutdownWakesEverySleeper) {
+  SimulatorSettings settings;
+  PacketMailbox mailbox;
+  LogSink log;
+  ThreadRegistry threads;
+  SignState state;
+  QtPlatform platform(settings, mailbox, log, threads, state);
+  std::atomic<int> awake{0};
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < 3; ++i)
+    sleepers.emplace_back([&] {
+      platform.Sleep(24 * 3600 * 1000);  // a day
+      ++awake;
+    });
+  platform.Shutdown();
+  // A generous bound: it fails only when the sleepers sleep on.
+  EXPECT_TRUE(WaitUntil([&] { return awake.load() == 3; }, 20000));
+  if (awake.load() != 3) std::_Exit(1);  // the threads would never join
+  for (auto& t : sleepers) t.join();
+  platform.Sleep(24 * 3600 * 1000);  // after the end, no sleep at all
+}
+
 TEST_F(RuntimeTest, SettingsComeFromTheStoreAndGoBackToIt) {
   struct Case {
     const char* name;

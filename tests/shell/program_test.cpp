@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "ElidedLabel.h"
 #include "FileText.h"
 #include "LoopbackClient.h"
 #include "LumidotVersion.h"
@@ -392,9 +393,99 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
     EXPECT_TRUE(line.startsWith(c.problem)) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral("; still listening on port %1").arg(second)))
         << line.toStdString();
-    EXPECT_TRUE(Form().StatusMessage->text().startsWith(c.problem));
+    EXPECT_EQ(Form().StatusMessage->Message(), line);
     EXPECT_EQ(program->Runtime().Intake().Port(), second);
   }
+}
+
+// The status bar shows the whole message, as the log has it: what fits of
+// it, its start and its end, and all of it as the tool tip.
+TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
+  StartOnFreePort();
+  Form().LabeledEdit->setText("70000");
+  Form().Button1->click();
+  QCoreApplication::processEvents();  // the bar laid out anew
+  const QString whole =
+      QStringLiteral(
+          "Port \"70000\" is not a port number from 1 to 65535; still listening on port %1")
+          .arg(port);
+  EXPECT_EQ(LogLines().last(), whole);
+  ElidedLabel* label = Form().StatusMessage;
+  EXPECT_EQ(label->toolTip(), whole);
+  const QString shown = label->text();
+  EXPECT_TRUE(shown.startsWith("Port \"")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("; still listening on port %1").arg(port)))
+      << shown.toStdString();
+  EXPECT_TRUE(shown == whole || shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width())
+      << "the text runs past the panel's edge";
+  // The version beside it keeps its room.
+  QLabel* version = Form().StatusPanel1;
+  EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()),
+            version->contentsRect().width());
+  // A port that opens clears it.
+  Form().LabeledEdit->setText(QString::number(port));
+  Form().Button1->click();
+  EXPECT_EQ(label->text(), "");
+  EXPECT_EQ(label->toolTip(), "");
+}
+
+// The simulation window opens at its design position until the operator
+// moves it; then where it was put, for the rest of the run and the next
+// start, kept in a section of its own beside the keys already there.
+TEST_F(ProgramTest, TheSimulationWindowOpensWhereTheOperatorPutIt) {
+  StartOnFreePort("[Simulation]\nNote=kept\n");
+  TSimulator& simulator = program->Simulator();
+  EXPECT_EQ(simulator.pos(), TSimulator::kDesignPosition) << "a file without the position";
+  UpdateAndWaitForTheSign();
+  const QPoint put(211, 87);
+  simulator.move(put);
+  ASSERT_TRUE(WaitUntil([&] { return simulator.pos() == put; }));
+  UpdateAndWaitForTheSign();
+  EXPECT_EQ(simulator.pos(), put) << "where it was put, after Update";
+  ASSERT_TRUE(Form().close());
+  const std::string text = IniText();
+  EXPECT_NE(text.find("[Simulation]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Note=kept\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Left=211\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Top=87\n"), std::string::npos) << text;
+  program.reset();
+
+  Make();
+  EXPECT_EQ(program->Simulator().pos(), put) << "the next start";
+  program.reset();
+  // A place on no screen (a desktop that had more of them): the design one.
+  WriteIni("[Simulation]\nLeft=-30000\nTop=-30000\n");
+  Make();
+  EXPECT_EQ(program->Simulator().pos(), TSimulator::kDesignPosition);
+}
+
+// Only a port is saved: a whole number outside 1 to 65535 in the port edit
+// keeps the port listened on (else the one read at start), so the next
+// start listens somewhere.
+TEST_F(ProgramTest, AnInvalidPortIsNotSaved) {
+  for (const QString edit : {"0", "99999", "-5", "$10000"}) {
+    SCOPED_TRACE(edit.toStdString());
+    StartOnFreePort();
+    Form().LabeledEdit->setText(edit);
+    Form().Button1->click();
+    ASSERT_TRUE(Form().close());
+    EXPECT_NE(IniText().find("Remote=" + std::to_string(port) + "\n"), std::string::npos)
+        << IniText();
+    program.reset();
+  }
+  // Not listening at all: the valid port read at start is kept.
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  WriteIni("[PC]\nRemote=" + std::to_string(holder.serverPort()) + "\n");
+  Make();
+  program->Start();
+  ASSERT_TRUE(WaitUntil([&] { return !LogLines().isEmpty(); }));
+  Form().LabeledEdit->setText("99999");
+  ASSERT_TRUE(Form().close());
+  EXPECT_NE(IniText().find("Remote=" + std::to_string(holder.serverPort()) + "\n"),
+            std::string::npos)
+      << IniText();
 }
 
 TEST_F(ProgramTest, APortHeldByAnotherProgramAtStartIsReported) {
@@ -407,7 +498,7 @@ TEST_F(ProgramTest, APortHeldByAnotherProgramAtStartIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return !LogLines().isEmpty(); }));
   EXPECT_TRUE(LogLines().first().startsWith(problem));
   EXPECT_TRUE(LogLines().first().endsWith("; no packets can arrive"));
-  EXPECT_TRUE(Form().StatusMessage->text().startsWith(problem));
+  EXPECT_TRUE(Form().StatusMessage->Message().startsWith(problem));
   EXPECT_FALSE(program->Runtime().Intake().Listening());
 }
 

@@ -12,7 +12,9 @@ HttpReply Fetch(const QString& url, const QByteArray& method) {
   QNetworkAccessManager manager;
   manager.setProxy(QNetworkProxy::NoProxy);
   QNetworkRequest request{QUrl(url)};
-  std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method));
+  // HEAD as a custom verb would wait for a body of the announced length.
+  std::unique_ptr<QNetworkReply> reply(
+      method == "HEAD" ? manager.head(request) : manager.sendCustomRequest(request, method));
   QEventLoop loop;
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(10000, &loop, &QEventLoop::quit);

@@ -58,6 +58,16 @@ bool LoopbackClient::Send(std::span<const uint8_t> bytes) {
   return true;
 }
 
+long LoopbackClient::SendSome(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+}
+
 bool LoopbackClient::ClosedByServer() {
   if (fd_ < 0) return true;
   pollfd p{fd_, POLLIN, 0};
@@ -66,6 +76,20 @@ bool LoopbackClient::ClosedByServer() {
   // The server never answers: anything readable is its end or its reset.
   const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+bool LoopbackClient::Receive(std::string& into) {
+  if (fd_ < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
 }
 
 void LoopbackClient::Reset() {

@@ -23,9 +23,16 @@ public:
   bool Open() const { return fd_ >= 0; }
   // Sends every byte; false when the connection is gone.
   bool Send(std::span<const uint8_t> bytes);
+  // Without waiting: sends what the system takes now. The number of bytes
+  // sent (0 when it takes none now), -1 when the connection is gone.
+  long SendSome(std::span<const uint8_t> bytes);
   // Without waiting: true once the server has closed or reset the
   // connection (end of stream or an error on it).
   bool ClosedByServer();
+  // Without waiting: appends what the server has sent to into. False once
+  // the server has closed or reset the connection (what came before its
+  // end is appended first).
+  bool Receive(std::string& into);
   // Closes with an abortive close: the server gets a reset, not an end.
   void Reset();
   void Close();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,7 @@
 #include "LoopbackClient.h"
 
 SignviewChild::SignviewChild(const std::string& exe, const std::vector<std::string>& arguments,
-                             std::optional<rlimit> fileLimit) {
+                             std::optional<rlimit> fileLimit, bool outputOnTerminal) {
   std::vector<std::string> args = {exe};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -20,7 +21,21 @@ SignviewChild::SignviewChild(const std::string& exe, const std::vector<std::stri
   argv.push_back(nullptr);
 
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return;
+  if (outputOnTerminal) {
+    // The terminal's master side is read like the pipe's; the child writes
+    // to its slave side. No line-end translation, so the bytes are the
+    // program's own.
+    out[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (out[0] < 0 || ::grantpt(out[0]) != 0 || ::unlockpt(out[0]) != 0) return;
+    out[1] = ::open(::ptsname(out[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (out[1] < 0) return;
+    termios mode{};
+    ::tcgetattr(out[1], &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(out[1], TCSANOW, &mode);
+  } else if (::pipe2(out, O_CLOEXEC) != 0) {
+    return;
+  }
   if (::pipe2(err, O_CLOEXEC) != 0) {
     ::close(out[0]);
     ::close(out[1]);
@@ -68,6 +83,7 @@ void SignviewChild::Read(int outFd, int errFd) {
     }
     for (pollfd& p : fds) {
       if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      // A terminal's master side reads EIO once the child has closed it.
       const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
       if (n <= 0) {
         ::close(p.fd);
@@ -157,7 +173,8 @@ bool SignviewChild::WaitForStartLine(bool withHttp, std::chrono::milliseconds ti
 std::unique_ptr<SignviewChild> StartHeadless(const std::string& exe,
                                              const std::string& settingsPath,
                                              const std::vector<std::string>& options, bool withHttp,
-                                             std::optional<rlimit> fileLimit) {
+                                             std::optional<rlimit> fileLimit,
+                                             bool outputOnTerminal) {
   constexpr int kAttempts = 3;
   std::unique_ptr<SignviewChild> child;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -165,7 +182,7 @@ std::unique_ptr<SignviewChild> StartHeadless(const std::string& exe,
                                           std::to_string(FreePort())};
     if (withHttp) arguments.insert(arguments.end(), {"--http", "0"});
     arguments.insert(arguments.end(), options.begin(), options.end());
-    child = std::make_unique<SignviewChild>(exe, arguments, fileLimit);
+    child = std::make_unique<SignviewChild>(exe, arguments, fileLimit, outputOnTerminal);
     if (child->WaitForStartLine(withHttp, std::chrono::seconds(30))) break;
     child->WaitForExit(std::chrono::seconds(2));  // the whole of its message
     if (child->Err().find("cannot listen for packets") == std::string::npos) break;

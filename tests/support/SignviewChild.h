@@ -24,9 +24,11 @@ public:
   using Lines = std::vector<std::string>;
 
   // Starts exe with exactly arguments (after the program's name), with
-  // RLIMIT_NOFILE set to fileLimit when given. Waits for nothing.
+  // RLIMIT_NOFILE set to fileLimit when given, its standard output a pipe
+  // or, with outputOnTerminal, a pseudo-terminal (that passes bytes as they
+  // are). Waits for nothing.
   SignviewChild(const std::string& exe, const std::vector<std::string>& arguments,
-                std::optional<rlimit> fileLimit = {});
+                std::optional<rlimit> fileLimit = {}, bool outputOnTerminal = false);
   // A child still running is killed.
   ~SignviewChild();
   SignviewChild(const SignviewChild&) = delete;
@@ -89,4 +91,5 @@ std::unique_ptr<SignviewChild> StartHeadless(const std::string& exe,
                                              const std::string& settingsPath,
                                              const std::vector<std::string>& options = {},
                                              bool withHttp = true,
-                                             std::optional<rlimit> fileLimit = {});
+                                             std::optional<rlimit> fileLimit = {},
+                                             bool outputOnTerminal = false);
