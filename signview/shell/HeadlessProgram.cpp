@@ -9,6 +9,7 @@
 #include "PictureRender.h"
 #include "PngImage.h"
 #include "PortNumber.h"
+#include "RuntimeState.h"
 #include "TerminalView.h"
 
 namespace {
@@ -49,13 +50,12 @@ std::optional<QString> HeadlessProgram::Start() {
     return QString("cannot listen for packets on port %1: %2").arg(settings.remote).arg(*error);
 
   if (options_.httpPort) {
-    http_ = std::make_unique<HttpView>(runtime_.State(), [this](QJsonObject& state) {
-      QJsonObject parameters;
-      for (const ParameterKey& key : kParameterKeys)
-        parameters[Text(key.key)] = key.get(runtime_.Parameters());
-      state["parameters"] = parameters;
-      state["packets"] = runtime_.Intake().PacketCount() - 1;
-      state["packetPort"] = runtime_.Intake().Port();
+    http_ = std::make_unique<HttpView>(
+        runtime_.State(), [this](QJsonObject& state) { AddRuntimeState(runtime_, state); });
+    // The live pages hear of every new picture and log line.
+    connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::Publish);
+    connect(&runtime_.Log(), &LogSink::linesReady, http_.get(), [this](const QStringList& lines) {
+      if (!lines.isEmpty()) http_->PublishStatus(lines.last());
     });
     // The HTTP view serves the last minute as an animation.
     runtime_.SetKeepHistory(true);

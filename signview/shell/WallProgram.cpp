@@ -1,6 +1,9 @@
 #include "WallProgram.h"
 
+#include <QUrl>
+
 #include "WallFile.h"
+#include "WallHttpView.h"
 
 WallProgram::WallProgram(SignviewOptions options, std::FILE* out, std::FILE* err)
     : options_(std::move(options)), out_(out), err_(err) {}
@@ -48,6 +51,19 @@ std::optional<WallProgram::StartFailure> WallProgram::Start(
                                  .arg(port)
                                  .arg(*error)};
   }
+  if (options_.httpPort) {
+    std::vector<WallHttpView::Sign> shown;
+    for (Sign& sign : signs_) shown.push_back({sign.name, sign.runtime.get()});
+    http_ = std::make_unique<WallHttpView>(std::move(shown));
+    const QHostAddress bind(options_.httpBind);
+    if (bind.isNull())
+      return StartFailure{2, "--http-bind '" + options_.httpBind + "' is no IP address"};
+    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort));
+    if (httpPort_ == 0)
+      return StartFailure{1, QString("cannot serve HTTP on %1 port %2")
+                                 .arg(options_.httpBind)
+                                 .arg(*options_.httpPort)};
+  }
   for (Sign& sign : signs_) {
     sign.runtime->StartEngine();
     const SimulatorSettings& settings = sign.runtime->Settings();
@@ -59,8 +75,18 @@ std::optional<WallProgram::StartFailure> WallProgram::Start(
                  static_cast<unsigned>(sign.runtime->Intake().Port()));
   }
   started_ = true;
-  std::fprintf(err_, "signview: a wall of %zu %s from %s\n", signs_.size(),
-               signs_.size() == 1 ? "sign" : "signs", qPrintable(options_.wall));
+  QString line = QString("signview: a wall of %1 %2 from %3")
+                     .arg(signs_.size())
+                     .arg(signs_.size() == 1 ? "sign" : "signs", options_.wall);
+  if (http_) {
+    QUrl page;  // brackets an IPv6 address
+    page.setScheme("http");
+    page.setHost(options_.httpBind);
+    page.setPort(httpPort_);
+    page.setPath("/");
+    line += "; the wall on " + page.toString();
+  }
+  std::fprintf(err_, "%s\n", qPrintable(line));
   std::fflush(err_);
   return std::nullopt;
 }

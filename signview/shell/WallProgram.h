@@ -18,6 +18,8 @@
 #include "SignviewOptions.h"
 #include "WallStore.h"
 
+class WallHttpView;
+
 class WallProgram : public QObject {
   Q_OBJECT
 public:
@@ -43,7 +45,8 @@ public:
 
   // Reads and checks the wall file, makes the signs, records into recorder
   // (when given; one file for all, each line naming its sign), opens every
-  // packet port and starts every engine. On a failure nothing runs.
+  // packet port (and the HTTP view of the wall with --http) and starts
+  // every engine. On a failure nothing runs.
   std::optional<StartFailure> Start(std::shared_ptr<RecordingWriter> recorder = nullptr);
 
   // Ends the run: every engine asked to stop at once, then every sign
@@ -63,6 +66,8 @@ private:
   std::FILE* err_;
   std::unique_ptr<WallFileStore> file_;
   std::vector<Sign> signs_;
+  std::unique_ptr<WallHttpView> http_;  // destroyed before the signs it shows
+  quint16 httpPort_ = 0;
   bool started_ = false;
   bool stopped_ = false;
 };

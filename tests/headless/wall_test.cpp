@@ -71,8 +71,8 @@ TEST(SignviewWall, TheExampleListsSignsOnConsecutivePorts) {
   const ProgramRun run = RunSignview({"--wall-example", "12"});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
   for (int i = 1; i <= 12; ++i) {
-    EXPECT_TRUE(run.out.contains("[sign sign-" + QByteArray::number(i) + "]\nPort=" +
-                                 QByteArray::number(10000 + i) + "\n"))
+    EXPECT_TRUE(run.out.contains("[sign sign-" + QByteArray::number(i) +
+                                 "]\nPort=" + QByteArray::number(10000 + i) + "\n"))
         << i;
   }
   EXPECT_FALSE(run.out.contains("[sign sign-13]"));

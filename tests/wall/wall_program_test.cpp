@@ -61,8 +61,7 @@ protected:
     program = std::make_unique<WallProgram>(options, out, err);
     const auto failure = program->Start(std::move(recorder));
     ASSERT_FALSE(failure) << failure->message.toStdString();
-    for (const WallProgram::Sign& sign : program->Signs())
-      signs[sign.name] = sign.runtime.get();
+    for (const WallProgram::Sign& sign : program->Signs()) signs[sign.name] = sign.runtime.get();
     // Every sign's first tick.
     ASSERT_TRUE(WaitUntil([&] {
       for (auto& [name, sign] : signs)
