@@ -60,16 +60,18 @@ void Tsiml::Tick() {
     platform_.PacketLaidOut(trace_.report);
   }
   StepFlashPhase();
-  // The picture of the planes and phase the last painting showed is the
-  // one the platform has: a tick that would paint it again paints nothing.
-  const bool firstTick = !painted_;
+  // The picture of the planes and phase the last tick showed is the one
+  // the platform has: a tick that would show it again paints nothing. A
+  // platform that keeps no pictures is painted only those it asks for.
+  const bool firstTick = !shown_;
   const bool shownChanged =
-      firstTick || framesChanged || (FlashPhase != paintedPhase_ && !frameWatch_.PhasesEqual());
-  if (platform_.TakePictureRequest() || shownChanged) {
-    PaintRows();
-    painted_ = true;
-    paintedPhase_ = FlashPhase;
+      firstTick || framesChanged || (FlashPhase != shownPhase_ && !frameWatch_.PhasesEqual());
+  const bool requested = platform_.TakePictureRequest();
+  if (requested || shownChanged) {
+    shown_ = true;
+    shownPhase_ = FlashPhase;
   }
+  if (requested || (shownChanged && platform_.WantsPictures())) PaintRows();
   TickCount.fetch_add(1);
   TakeSnapshot(firstTick || framesChanged);
   Snapshot.ledsChanged = firstTick || framesChanged;

@@ -68,6 +68,10 @@ public:
   // presented although it has not changed (a window has just begun to
   // keep pictures). Asking clears the wish.
   virtual bool TakePictureRequest() { return false; }
+  // Engine thread, once per tick: whether the platform keeps the pictures
+  // presented to it. One that keeps none (no window shows the sign) is
+  // presented only the pictures it asks for, so painting costs nothing.
+  virtual bool WantsPictures() { return true; }
 
   // Engine thread, at the end of every tick: what the tick showed. Views
   // that look at the sign from outside copy what they need.

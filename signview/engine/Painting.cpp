@@ -44,7 +44,7 @@ void Tsiml::SetUpPlanes() {
   // frames hold.
   frameWatch_.Forget();
   layoutMemo_.Forget();
-  painted_ = false;
+  shown_ = false;
   PixelScale = 2;
   const bool paintable = PaintableGeometry(Columns, Lines);
   // Only a paintable geometry is sized: any other leaves no planes to describe.

@@ -225,8 +225,11 @@ private:
   // frames nobody changed since lays out nothing.
   LayoutMemo layoutMemo_;
   bool RepeatsLastPass();
-  bool painted_ = false;
-  uint8_t paintedPhase_ = 0;
+  // Whether a tick has shown a picture since the planes were made, and the
+  // flash phase it showed (painted, or left unpainted for a platform that
+  // keeps no pictures).
+  bool shown_ = false;
+  uint8_t shownPhase_ = 0;
   std::mutex moveLock_;
   std::weak_ptr<TNasun> moveThread_;
 };

@@ -64,6 +64,8 @@ public:
   // presents on its next tick even when nothing has changed.
   void SetKeepPictures(bool keep);
   bool TakePictureRequest() override;
+  // Whether pictures are kept (SetKeepPictures).
+  bool WantsPictures() override { return keepPictures_.load(); }
   // Any thread: the last picture presented (a null image before the first)
   // and clears the note that a new one came.
   QImage TakePicture();

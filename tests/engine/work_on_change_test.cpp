@@ -170,4 +170,35 @@ TEST(WorkOnChange, APhaseChangeOfASteadyTextPaintsNothing) {
   EXPECT_EQ(sign.platform.presented, 1);
 }
 
+// A platform that keeps no pictures (no window shows the sign) is painted
+// none, yet every tick's snapshot holds what a painted sign's holds; a
+// picture it asks for is painted at once, as the painted sign shows it.
+TEST(WorkOnChange, APlatformThatKeepsNoPicturesIsPaintedOnlyWhatItAsksFor) {
+  Sign unseen({"96", "10", "1", true});
+  Sign seen({"96", "10", "1", true});
+  for (Sign* sign : {&unseen, &seen}) {
+    sign->platform.parameters.FlashOn = 3;
+    sign->platform.parameters.FlashOff = 2;
+    ASSERT_TRUE(sign->Begin());
+    sign->platform.mailbox.Publish(Payload("$C1$F1Blink$F0 $C2steady"));
+  }
+  unseen.platform.wantsPictures = false;
+  for (int i = 0; i < 20; ++i) {
+    unseen.e->Tick();
+    seen.e->Tick();
+    ASSERT_EQ(unseen.e->Snapshot.shownChanged, seen.e->Snapshot.shownChanged) << "tick " << i;
+    ASSERT_EQ(unseen.e->Snapshot.flashPhase, seen.e->Snapshot.flashPhase) << "tick " << i;
+    ASSERT_EQ(unseen.e->Snapshot.ledsA, seen.e->Snapshot.ledsA) << "tick " << i;
+    ASSERT_EQ(unseen.e->Snapshot.ledsB, seen.e->Snapshot.ledsB) << "tick " << i;
+  }
+  EXPECT_EQ(unseen.platform.presented, 0);
+  EXPECT_GE(seen.platform.presented, 5) << "the phase changed and was painted";
+
+  unseen.platform.pictureRequested = true;
+  unseen.e->Tick();
+  seen.e->Tick();
+  EXPECT_EQ(unseen.platform.presented, 1);
+  EXPECT_EQ(unseen.platform.lastPicture.pixels, seen.platform.lastPicture.pixels);
+}
+
 }  // namespace
