@@ -16,8 +16,8 @@ QByteArray Frame(int sign, const EngineSnapshot& snapshot) {
 }
 
 QString StatusText(int sign, const QString& line) {
-  return QString::fromUtf8(QJsonDocument(QJsonObject{{"sign", sign}, {"status", line}})
-                               .toJson(QJsonDocument::Compact));
+  return QString::fromUtf8(
+      QJsonDocument(QJsonObject{{"sign", sign}, {"status", line}}).toJson(QJsonDocument::Compact));
 }
 }  // namespace
 

@@ -49,8 +49,9 @@ public:
   bool Start() {
     child_ = std::make_unique<SignviewChild>(
         SIGNVIEW_EXE, std::vector<std::string>{"--headless", "--wall", path_, "--http", "0"});
-    if (!child_->WaitForErr([](const std::string& err) { return err.find("the wall on") != std::string::npos; },
-                            30s))
+    if (!child_->WaitForErr(
+            [](const std::string& err) { return err.find("the wall on") != std::string::npos; },
+            30s))
       return false;
     static const QRegularExpression signLine(R"(signview: \[([^\]]+)\] .* packets on port (\d+))");
     static const QRegularExpression wallLine(R"(the wall on http://127\.0\.0\.1:(\d+)/)");
@@ -142,8 +143,9 @@ TEST(WallOverHttp, TwoSignsEachKeepTheirOwnTextParametersAndVariables) {
   // A sign's paths answer as a single sign's do.
   const QImage picture = QImage::fromData(Fetch(wall.Url("/sign/north/display.png")).body, "PNG");
   EXPECT_EQ(picture.width(), 4 * 120 + 6);
-  EXPECT_TRUE(PollUntil(
-      [&] { return Fetch(wall.Url("/sign/south/log")).body.contains("Flashing Parameters - $G"); }));
+  EXPECT_TRUE(PollUntil([&] {
+    return Fetch(wall.Url("/sign/south/log")).body.contains("Flashing Parameters - $G");
+  }));
   EXPECT_FALSE(Fetch(wall.Url("/sign/north/log")).body.contains("Flashing Parameters"));
   EXPECT_EQ(Fetch(wall.Url("/sign/north/animation.gif")).type, "image/gif");
   EXPECT_TRUE(Fetch(wall.Url("/sign/north/")).body.contains("<canvas"));
