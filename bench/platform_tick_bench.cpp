@@ -58,7 +58,7 @@ void BM_PlatformTick(benchmark::State& state) {
   ThreadRegistry threads;
   SignState sign;
   PacketExplainer explainer(sign.Packets());
-  NoSleepPlatform platform(settings, mailbox, log, threads, explainer);
+  NoSleepPlatform platform(settings, mailbox, log, threads, sign, explainer);
   auto engine = std::make_shared<Tsiml>(platform);
   if (!engine->Begin() || engine->LoadedFontPath.empty()) {
     state.SkipWithError("the engine did not start with the shipped font files");

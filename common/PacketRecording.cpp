@@ -180,6 +180,10 @@ std::string RecordingLine(const RecordedPacket& p) {
   AppendJsonString(line, p.time);
   line += ",\"peer\":";
   AppendJsonString(line, p.peer);
+  if (!p.sign.empty()) {
+    line += ",\"sign\":";
+    AppendJsonString(line, p.sign);
+  }
   line += ",\"hex\":\"";
   line.reserve(line.size() + 2 * p.bytes.size() + 2);
   for (const uint8_t b : p.bytes) {
@@ -211,6 +215,8 @@ std::optional<RecordedPacket> ParseRecordingLine(std::string_view line, std::str
           p.time = *value;
         } else if (*key == "peer") {
           p.peer = *value;
+        } else if (*key == "sign") {
+          p.sign = *value;
         } else if (*key == "hex") {
           if (value->size() % 2 != 0) return fail("\"hex\" has an odd number of digits");
           p.bytes.clear();
@@ -348,9 +354,10 @@ std::optional<std::string> RecordingWriter::Append(const RecordedPacket& packet)
 }
 
 std::optional<std::string> RecordingWriter::Record(std::span<const uint8_t> bytes,
-                                                   const std::string& peer,
-                                                   const std::string& time) {
+                                                   const std::string& peer, const std::string& time,
+                                                   const std::string& sign) {
   RecordedPacket p;
+  p.sign = sign;
   p.ms = ElapsedMs();
   p.time = time.empty() ? RecordingTimeNow() : time;
   p.peer = peer;

@@ -6,8 +6,10 @@
 //
 // ms: milliseconds since the recording started; time: the local time of
 // arrival (to the millisecond); peer: the sender's address and port; hex:
-// the packet's bytes as received, two hexadecimal digits each. Readers need
-// only "ms" and "hex" and ignore keys they do not know.
+// the packet's bytes as received, two hexadecimal digits each. A recording
+// of a wall of signs in one file adds "sign", the name of the sign that
+// took the packet, after "peer". Readers need only "ms" and "hex" and
+// ignore keys they do not know.
 //
 // The writer appends each line whole with a single write, so a recorder
 // that crashes or is killed leaves every line written before it whole; at
@@ -27,6 +29,7 @@ struct RecordedPacket {
   std::string time;  // "YYYY-MM-DDTHH:MM:SS.mmm", local; may be empty
   std::string peer;  // "address:port"; may be empty
   std::vector<uint8_t> bytes;
+  std::string sign = {};  // the sign's name in a wall's recording; empty: no "sign" key
 
   bool operator==(const RecordedPacket&) const = default;
 };
@@ -86,9 +89,10 @@ public:
   std::optional<std::string> Append(const RecordedPacket& packet);
 
   // Appends a packet that arrives now: ms from the recording's start, time
-  // as given or, when empty, the computer's local time now.
+  // as given or, when empty, the computer's local time now; sign names the
+  // sign that took it (empty: the line has no "sign").
   std::optional<std::string> Record(std::span<const uint8_t> bytes, const std::string& peer,
-                                    const std::string& time = {});
+                                    const std::string& time = {}, const std::string& sign = {});
 
   // Milliseconds since the recording started.
   int64_t ElapsedMs() const;

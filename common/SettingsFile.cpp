@@ -206,6 +206,24 @@ bool SettingsFile::GetBool(const std::string& section, const std::string& key,
   return GetInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
+std::vector<std::string> SettingsFile::Sections() const {
+  CSimpleIniA::TNamesDepend names;
+  impl_->ini.GetAllSections(names);
+  names.sort(CSimpleIniA::Entry::LoadOrder());
+  std::vector<std::string> sections;
+  for (const auto& name : names) sections.emplace_back(name.pItem);
+  return sections;
+}
+
+std::vector<std::string> SettingsFile::Keys(const std::string& section) const {
+  CSimpleIniA::TNamesDepend names;
+  impl_->ini.GetAllKeys(section.c_str(), names);
+  names.sort(CSimpleIniA::Entry::LoadOrder());
+  std::vector<std::string> keys;
+  for (const auto& name : names) keys.emplace_back(name.pItem);
+  return keys;
+}
+
 void SettingsFile::SetString(const std::string& section, const std::string& key,
                              const std::string& value) {
   // A value is one line of text: a line break inside it would end the

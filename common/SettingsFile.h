@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class SettingsFile {
 public:
@@ -45,6 +46,11 @@ public:
   // A boolean, read as an integer with the fallback 0 or 1; any value other
   // than 0 is true.
   bool GetBool(const std::string& section, const std::string& key, bool fallback) const;
+
+  // The sections, and the keys of section, in the order of the file (new
+  // ones last), as written there.
+  std::vector<std::string> Sections() const;
+  std::vector<std::string> Keys(const std::string& section) const;
 
   // Sets a value; a line break or another control byte (tab aside) in value
   // is stored as a blank, since a value is one line of a text file.

@@ -1,5 +1,6 @@
 // The engine thread: its start, its main loop and its set-up pass.
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 #include "IntegerText.h"
@@ -33,26 +34,48 @@ bool Tsiml::Begin() {
 void Tsiml::Tick() {
   // The stop request is looked at only at the top of a tick, by the loop;
   // a platform that is shutting down takes no more steps, which ends it too.
-  if (!platform_.RunOnMain([this] { TakePacket(); })) {
+  if (!platform_.RunPacketStep([this] { TakePacket(); })) {
     Terminate();
     return;
   }
   const bool reporting = ReportPending;
+  bool framesChanged = false;
   {
     std::lock_guard lock(FrameLock);
-    if (reporting) BeginLayoutReport();
-    LayoutText();
-    if (reporting) EndLayoutReport();
-    UnpackPlanes();
+    // A packet's pass is always laid out (and recorded for its report).
+    if (reporting || !RepeatsLastPass()) {
+      if (reporting) BeginLayoutReport();
+      LayoutText();
+      if (reporting) EndLayoutReport();
+      layoutMemo_.EndPass(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
+                          MoveIdle.load() == 1);
+      // Frames equal to the last tick's would unpack into the planes they
+      // already hold.
+      framesChanged = FramesChanged();
+      if (framesChanged) UnpackPlanes();
+    }
   }
   if (reporting) {
     ReportPending = false;
     platform_.PacketLaidOut(trace_.report);
   }
   StepFlashPhase();
-  PaintRows();
+  // The picture of the planes and phase the last tick showed is the one
+  // the platform has: a tick that would show it again paints nothing. A
+  // platform that keeps no pictures is painted only those it asks for.
+  const bool firstTick = !shown_;
+  const bool shownChanged =
+      firstTick || framesChanged || (FlashPhase != shownPhase_ && !frameWatch_.PhasesEqual());
+  const bool requested = platform_.TakePictureRequest();
+  if (requested || shownChanged) {
+    shown_ = true;
+    shownPhase_ = FlashPhase;
+  }
+  if (requested || (shownChanged && platform_.WantsPictures())) PaintRows();
   TickCount.fetch_add(1);
-  TakeSnapshot();
+  TakeSnapshot(firstTick || framesChanged);
+  Snapshot.ledsChanged = firstTick || framesChanged;
+  Snapshot.shownChanged = shownChanged;
   platform_.TickFinished(Snapshot);
   platform_.Sleep(100);
   PhaseTicks = PhaseTicks + 1;
@@ -99,7 +122,24 @@ void Tsiml::SetUp() {
   LoadFontFile();
 }
 
-void Tsiml::TakeSnapshot() {
+bool Tsiml::RepeatsLastPass() {
+  // The frames are those the last pass left: besides the pass only the
+  // packet step (ClearFrames, on a tick whose pass always runs), the
+  // set-up (which forgets the pass) and a running moving section (after
+  // which no pass repeats) write them.
+  if (Planes[0] == nullptr) return false;
+  return layoutMemo_.Repeats(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
+                             MoveIdle.load() == 1, [this] { return platform_.Now(); });
+}
+
+bool Tsiml::FramesChanged() {
+  // Without planes there is nothing to unpack; with them the geometry is
+  // paintable, so Lines pixel lines lie inside each phase.
+  if (Planes[0] == nullptr) return false;
+  return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes);
+}
+
+void Tsiml::TakeSnapshot(bool withLeds) {
   EngineSnapshot& s = Snapshot;
   // Only a display that got its planes has LEDs to show.
   const bool painted = Planes[0] != nullptr;
@@ -115,6 +155,7 @@ void Tsiml::TakeSnapshot() {
   const std::size_t count = static_cast<std::size_t>(s.columns) * s.lines * s.rows;
   s.ledsA.resize(count);
   s.ledsB.resize(count);
+  if (!withLeds) return;
   // A plane holds LED line L, column c at byte 2 x Columns x (Lines-1-L) + c.
   for (int r = 0; r < s.rows; ++r) {
     const uint8_t* planeA = Planes[r];

@@ -42,6 +42,12 @@ public:
   // engine can never deadlock the program's end.
   virtual bool RunOnMain(const std::function<void()>& step) = 0;
 
+  // Runs a tick's packet step as RunOnMain does. The step takes the
+  // mailbox's packet and does nothing when none waits, so a platform may
+  // skip the hand-off then and return true at once; after it has begun to
+  // shut down it returns false without running step, as RunOnMain does.
+  virtual bool RunPacketStep(const std::function<void()>& step) { return RunOnMain(step); }
+
   // Main thread only: the display-type choices of the main window.
   virtual DisplayChoices ReadDisplayChoices() = 0;
   // Main thread only: the device parameters, changed by packet commands.
@@ -57,6 +63,15 @@ public:
   // Engine thread, once per tick: the finished picture of the window's
   // client area. The platform copies what it keeps; the picture is reused.
   virtual void Present(const ClientPicture& picture) = 0;
+
+  // Engine thread, once per tick: whether the platform wants the picture
+  // presented although it has not changed (a window has just begun to
+  // keep pictures). Asking clears the wish.
+  virtual bool TakePictureRequest() { return false; }
+  // Engine thread, once per tick: whether the platform keeps the pictures
+  // presented to it. One that keeps none (no window shows the sign) is
+  // presented only the pictures it asks for, so painting costs nothing.
+  virtual bool WantsPictures() { return true; }
 
   // Engine thread, at the end of every tick: what the tick showed. Views
   // that look at the sign from outside copy what they need.

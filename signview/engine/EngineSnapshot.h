@@ -3,6 +3,7 @@
 // at the end of the tick, for views that look at the sign from outside
 // (picture files, the HTTP view, the terminal).
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct EngineSnapshot {
@@ -13,12 +14,36 @@ struct EngineSnapshot {
   uint8_t flashPhase = 0;  // 1: phase A shown, 0: phase B
   bool moving = false;     // a moving section runs
   uint64_t tick = 0;       // ticks run since the engine started
+  // False only when the LEDs of both phases are those of the engine's tick
+  // before (an engine's first tick always counts as a change).
+  bool ledsChanged = true;
+  // False only when the tick shows the picture the tick before showed:
+  // the same LEDs in the phase shown (the first tick always counts as a
+  // change). The engine paints and presents the ticks where it is true,
+  // others only when the platform asks for the picture again.
+  bool shownChanged = true;
   uint8_t text[1024]{};
   uint8_t variables[10][20]{};
   // Colour codes (0-3) of every shown LED in each flash phase, row by row
   // from the top: index (row × lines + line) × columns + column.
   std::vector<uint8_t> ledsA;
   std::vector<uint8_t> ledsB;
+
+  // Copies every field of from but the LEDs (a field added to this struct
+  // is added here too).
+  void CopyAllButLeds(const EngineSnapshot& from) {
+    columns = from.columns;
+    lines = from.lines;
+    rows = from.rows;
+    color = from.color;
+    flashPhase = from.flashPhase;
+    moving = from.moving;
+    tick = from.tick;
+    ledsChanged = from.ledsChanged;
+    shownChanged = from.shownChanged;
+    std::memcpy(text, from.text, sizeof text);
+    std::memcpy(variables, from.variables, sizeof variables);
+  }
 
   uint8_t Led(bool phaseA, int row, int line, int column) const {
     const auto& leds = phaseA ? ledsA : ledsB;

@@ -82,6 +82,7 @@ void PutDigits(char* dest, int value, int count) {
 
 void Tsiml::LayoutText() {
   using layout::Flow;
+  layoutMemo_.BeginPass();
   std::memset(Cell, 0, sizeof Cell);
   Attr.Ink = 1;
   Attr.Font = 0;
@@ -136,6 +137,7 @@ uint8_t Tsiml::ReplanForFont(uint8_t line) {
 
 void Tsiml::FormatClock(int kind, char dest[16]) {
   const LocalDateTime now = Platform().Now();
+  layoutMemo_.ClockRead(kind, now);
   if (kind == 0) {
     layout::PutDigits(dest, now.hour, 2);
     dest[2] = ':';

@@ -40,6 +40,11 @@ uint32_t ScreenColour(const BitmapInfo::RgbQuad& q) {
 
 void Tsiml::SetUpPlanes() {
   ReleasePlanes();  // a repeated set-up replaces the planes, never leaks them
+  // New planes are empty: the next tick unpacks and paints whatever the
+  // frames hold.
+  frameWatch_.Forget();
+  layoutMemo_.Forget();
+  shown_ = false;
   PixelScale = 2;
   const bool paintable = PaintableGeometry(Columns, Lines);
   // Only a paintable geometry is sized: any other leaves no planes to describe.

@@ -10,7 +10,9 @@
 
 #include "ClientPicture.h"
 #include "EnginePlatform.h"
+#include "FrameWatch.h"
 #include "Glyphs.h"
+#include "LayoutMemo.h"
 #include "LayoutTrace.h"
 #include "StretchPlane.h"
 #include "Thread.h"
@@ -66,7 +68,11 @@ public:
   // display-type choice holds no number); the engine must then end.
   bool Begin();
   // One tick: packet step on the main thread, layout, planes, flash phase,
-  // painting, the 100 ms sleep.
+  // painting, the 100 ms sleep. Work whose result is already there is left
+  // out: a layout pass that would write what the last one wrote over frames
+  // nobody changed since, the unpacking of frames equal to the last ones,
+  // the painting and presenting of a picture equal to the last one. The
+  // tick runs and counts as any other.
   void Tick();
   // After the last tick: planes freed, window given back.
   void End();
@@ -189,9 +195,15 @@ public:
   // Bmi's colour table at PixelScale, as screen pixels; made by SetUpPlanes
   // so that painting a tick takes no memory.
   PlaneStretcher Stretcher;
-  // What the last tick showed, for the platform's views.
+  // What the last tick showed, for the platform's views. withLeds false
+  // keeps the LEDs of the snapshot before, for a tick whose planes are the
+  // last tick's.
   EngineSnapshot Snapshot;
-  void TakeSnapshot();
+  void TakeSnapshot(bool withLeds = true);
+  // Whether the frames differ from those of the last tick that looked (the
+  // first look always finds a change); false when there are no planes.
+  // The caller holds FrameLock.
+  bool FramesChanged();
 
   // Writers of FrameA/FrameB on different threads (the layout pass and the
   // moving-text painter) and the planes' reader hold this lock around their
@@ -205,6 +217,19 @@ public:
 private:
   EnginePlatform& platform_;
   LayoutTrace trace_;
+  // What the last painting showed: the frames its planes came from, and
+  // the flash phase. A tick whose frames and phase show the same picture
+  // paints nothing.
+  FrameWatch frameWatch_;
+  // What the last layout pass read: a tick whose pass would repeat it over
+  // frames nobody changed since lays out nothing.
+  LayoutMemo layoutMemo_;
+  bool RepeatsLastPass();
+  // Whether a tick has shown a picture since the planes were made, and the
+  // flash phase it showed (painted, or left unpainted for a platform that
+  // keeps no pictures).
+  bool shown_ = false;
+  uint8_t shownPhase_ = 0;
   std::mutex moveLock_;
   std::weak_ptr<TNasun> moveThread_;
 };

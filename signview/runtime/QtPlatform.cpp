@@ -10,6 +10,7 @@
 #include "LogSink.h"
 #include "PacketExplainer.h"
 #include "ProgramFolders.h"
+#include "SignState.h"
 #include "SimulatorSettings.h"
 #include "Thread.h"
 
@@ -22,15 +23,25 @@ std::mutex localTimeLock;
 }  // namespace
 
 QtPlatform::QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-                       ThreadRegistry& threads, PacketExplainer& explainer, QObject* parent)
+                       ThreadRegistry& threads, SignState& state, PacketExplainer& explainer,
+                       QObject* parent)
     : QObject(parent),
       settings_(settings),
       mailbox_(mailbox),
       log_(log),
       threads_(threads),
-      explainer_(explainer) {}
+      explainer_(explainer),
+      state_(state) {}
 
 bool QtPlatform::RunOnMain(const std::function<void()>& step) { return handOff_.Run(step); }
+
+bool QtPlatform::RunPacketStep(const std::function<void()>& step) {
+  if (handOff_.ShuttingDown()) return false;
+  // A packet published after this look is taken on the next tick, as one
+  // published just after the step had run on the main thread would be.
+  if (!mailbox_.Ready()) return true;
+  return handOff_.Run(step);
+}
 
 DisplayChoices QtPlatform::ReadDisplayChoices() { return ChoicesOf(settings_); }
 
@@ -64,6 +75,13 @@ void QtPlatform::Present(const ClientPicture& picture) {
   if (!pictureNoticed_.exchange(true)) handOff_.Post([this] { emit pictureChanged(); });
 }
 
+void QtPlatform::SetKeepPictures(bool keep) {
+  keepPictures_.store(keep);
+  if (keep) pictureRequested_.store(true);
+}
+
+bool QtPlatform::TakePictureRequest() { return pictureRequested_.exchange(false); }
+
 QImage QtPlatform::TakePicture() {
   pictureNoticed_.store(false);
   std::lock_guard lock(pictureMutex_);
@@ -76,10 +94,9 @@ void QtPlatform::ForgetPicture() {
 }
 
 void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
-  {
-    std::lock_guard lock(snapshotMutex_);
-    snapshot_ = snapshot;
-  }
+  state_.Update(snapshot);
+  // Views draw pictures: a tick that shows the picture before needs none.
+  if (!snapshot.shownChanged) return;
   if (!tickNoticed_.exchange(true))
     handOff_.Post([this] {
       tickNoticed_.store(false);
@@ -94,9 +111,8 @@ void QtPlatform::PacketLaidOut(const LayoutReport& report) {
     log_.Append(QString::fromStdString(line));
 }
 
-EngineSnapshot QtPlatform::LatestSnapshot() {
-  std::lock_guard lock(snapshotMutex_);
-  return snapshot_;
+EngineSnapshot QtPlatform::LatestSnapshot() const {
+  return state_.Latest().value_or(EngineSnapshot{});
 }
 
 void QtPlatform::SetClockStart(const QDateTime& start) {

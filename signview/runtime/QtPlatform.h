@@ -16,6 +16,7 @@
 
 class LogSink;
 class PacketExplainer;
+class SignState;
 class ThreadRegistry;
 struct SimulatorSettings;
 
@@ -23,13 +24,19 @@ class QtPlatform : public QObject, public EnginePlatform {
   Q_OBJECT
 public:
   // Made on the main thread. The engine reads its display choices and
-  // parameters from settings; explainer words each packet the engine took
-  // for the log. Every reference must outlive the platform, and every
-  // engine thread must have ended before it is destroyed.
+  // parameters from settings; every tick's snapshot goes to state;
+  // explainer words each packet the engine took for the log. Every
+  // reference must outlive the platform, and every engine thread must have
+  // ended before it is destroyed.
   QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-             ThreadRegistry& threads, PacketExplainer& explainer, QObject* parent = nullptr);
+             ThreadRegistry& threads, SignState& state, PacketExplainer& explainer,
+             QObject* parent = nullptr);
 
   bool RunOnMain(const std::function<void()>& step) override;
+  // Hands the step to the main thread only when the mailbox holds a packet:
+  // without one the step would take nothing, so a sign that gets no
+  // packets does not wake the main thread on every tick.
+  bool RunPacketStep(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override;
   DeviceParameters& Parameters() override;
   void AppendLog(const std::string& line) override;
@@ -58,8 +65,13 @@ public:
   void Shutdown();
 
   // Whether Present keeps the pictures (for a window that shows them); off
-  // at first, so a sign nobody looks at costs no picture per tick.
-  void SetKeepPictures(bool keep) { keepPictures_.store(keep); }
+  // at first, so a sign nobody looks at costs no picture per tick. Turned
+  // on, it asks the engine for the picture it shows now, which the engine
+  // presents on its next tick even when nothing has changed.
+  void SetKeepPictures(bool keep);
+  bool TakePictureRequest() override;
+  // Whether pictures are kept (SetKeepPictures).
+  bool WantsPictures() override { return keepPictures_.load(); }
   // Any thread: the last picture presented (a null image before the first)
   // and clears the note that a new one came.
   QImage TakePicture();
@@ -67,7 +79,7 @@ public:
   // predecessor's picture.
   void ForgetPicture();
   // Any thread: what the last tick of any engine showed (empty before).
-  EngineSnapshot LatestSnapshot();
+  EngineSnapshot LatestSnapshot() const;
 
 signals:
   // Main thread: an engine asked for this client size of its window.
@@ -75,8 +87,10 @@ signals:
   // Main thread: a new picture was presented; emitted once until
   // TakePicture is called.
   void pictureChanged();
-  // Main thread: a tick has finished and LatestSnapshot holds it. Ticks
-  // that finish while one of these waits add none: it finds the newest.
+  // Main thread: a tick has shown a picture other than the one before
+  // (EngineSnapshot::shownChanged) and LatestSnapshot holds it or a newer
+  // tick. Ticks that finish while one of these waits add none: it finds
+  // the newest. Ticks that show the same picture send none.
   void tickFinished();
 
 private:
@@ -88,13 +102,13 @@ private:
   MainThreadHandOff handOff_;
 
   std::atomic<bool> keepPictures_{false};
+  std::atomic<bool> pictureRequested_{false};
   std::mutex pictureMutex_;
   QImage picture_;
   std::atomic<bool> pictureNoticed_{false};
   std::atomic<bool> tickNoticed_{false};
   std::atomic<qint64> clockOffsetMs_{0};
-  std::mutex snapshotMutex_;
-  EngineSnapshot snapshot_;
+  SignState& state_;
   std::mutex sleepMutex_;
   std::condition_variable sleepWake_;
   bool shutDown_ = false;  // guarded by sleepMutex_

@@ -6,7 +6,7 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
     : QObject(parent),
       store_(std::move(store)),
       intake_(mailbox_, log_),
-      platform_(settings_, mailbox_, log_, threads_, explainer_) {
+      platform_(settings_, mailbox_, log_, threads_, state_, explainer_) {
   intake_.KeepPacketsIn(&state_.Packets());
   connect(&log_, &LogSink::linesReady, this, [this](const QStringList& lines) {
     for (const QString& line : lines) state_.AppendLog(line.toStdString());
@@ -86,11 +86,11 @@ std::optional<std::string> SignRuntime::Stop(FinalWrite write) {
 }
 
 void SignRuntime::ShowTick() {
-  const EngineSnapshot snapshot = platform_.LatestSnapshot();
-  state_.Update(snapshot);
+  const auto snapshot = state_.Latest();
+  if (!snapshot) return;
   // A last tick of an engine asked to stop is no more what the sign shows.
-  if (keepHistory_ && engineRunning_) history_.Add(snapshot);
-  emit tickShown(snapshot);
+  if (keepHistory_ && engineRunning_) history_.Add(*snapshot);
+  emit tickShown(*snapshot);
 }
 
 void SignRuntime::SetKeepHistory(bool keep) {
@@ -99,9 +99,14 @@ void SignRuntime::SetKeepHistory(bool keep) {
 }
 
 void SignRuntime::Record(std::unique_ptr<RecordingWriter> recorder) {
+  RecordShared(std::move(recorder), {});
+}
+
+void SignRuntime::RecordShared(std::shared_ptr<RecordingWriter> recorder, const std::string& sign) {
   if (!recorder) return;
   StopRecording();
   recorder_ = std::move(recorder);
+  recordSign_ = sign;
   recorded_ = 0;
   recordFailing_ = false;
   log_.Append(
@@ -120,7 +125,7 @@ std::optional<std::string> SignRuntime::StartRecording(const std::string& path) 
 void SignRuntime::StopRecording() {
   if (!recorder_) return;
   const QString path = QString::fromStdString(recorder_->Path());
-  recorder_.reset();  // the file is flushed to the disk and closed
+  recorder_.reset();  // the file is flushed to the disk and closed by its last holder
   log_.Append(
       QStringLiteral("Recording stopped: %1 %2 in %3")
           .arg(recorded_)
@@ -138,7 +143,8 @@ void SignRuntime::RecordPacket(const QByteArray& bytes, const QString& peer, con
   const auto failure = recorder_->Record(
       std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
                 static_cast<std::size_t>(bytes.size())),
-      peer.toStdString(), at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
+      peer.toStdString(), at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString(),
+      recordSign_);
   if (!failure) {
     ++recorded_;
     recordFailing_ = false;

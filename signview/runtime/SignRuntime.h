@@ -99,6 +99,9 @@ public:
   // line written the moment the packet is taken; a recording before ends.
   // The log says where it records.
   void Record(std::unique_ptr<RecordingWriter> recorder);
+  // The same into a recorder that other signs of a wall share: each line
+  // names this sign as sign. The recorder lives while any sign holds it.
+  void RecordShared(std::shared_ptr<RecordingWriter> recorder, const std::string& sign);
   // Starts recording into the file at path (made anew). Returns why it
   // cannot; a recording before goes on then.
   std::optional<std::string> StartRecording(const std::string& path);
@@ -117,13 +120,15 @@ public:
   LogSink& Log() { return log_; }
   QtPlatform& Platform() { return platform_; }
   ThreadRegistry& Threads() { return threads_; }
-  // The last tick's snapshot, the recent log lines and the last packets,
-  // for views.
+  // The last tick's snapshot (written by the engine thread at the end of
+  // every tick), the recent log lines and the last packets, for views.
   SignState& State() { return state_; }
 
 signals:
-  // A tick's snapshot is in State(); views that draw every tick draw this
-  // one, so they all show the same tick.
+  // A tick has shown a picture other than the one before, and snapshot is
+  // the newest tick's (State() holds it too): views that draw the picture
+  // draw this one, so they all show the same tick. Ticks that show the
+  // same picture as the one before send none; State() has every tick.
   void tickShown(const EngineSnapshot& snapshot);
   // A recording started or ended.
   void recordingChanged();
@@ -145,12 +150,13 @@ private:
   SignState state_;
   PacketExplainer explainer_{state_.Packets()};
   PacketIntake intake_;
-  QtPlatform platform_;
   SignHistory history_;
   bool keepHistory_ = false;
   bool engineRunning_ = false;  // ticks go into the history
+  QtPlatform platform_;
   std::weak_ptr<Tsiml> engine_;
-  std::unique_ptr<RecordingWriter> recorder_;
+  std::shared_ptr<RecordingWriter> recorder_;
+  std::string recordSign_;      // the "sign" of each line, or empty
   int64_t recorded_ = 0;        // packets in the recording
   bool recordFailing_ = false;  // the last line could not be written
 };

@@ -2,7 +2,17 @@
 
 void SignState::Update(const EngineSnapshot& snapshot) {
   std::lock_guard lock(mutex_);
-  latest_ = snapshot;
+  // The LEDs of a tick that changed none of them, right after the tick
+  // before of the same engine (ticks of one engine count up by one), are
+  // already here.
+  const bool keepLeds = latest_ && !snapshot.ledsChanged && snapshot.tick == latest_->tick + 1 &&
+                        latest_->ledsA.size() == snapshot.ledsA.size() &&
+                        latest_->ledsB.size() == snapshot.ledsB.size();
+  if (!keepLeds) {
+    latest_ = snapshot;
+    return;
+  }
+  latest_->CopyAllButLeds(snapshot);
 }
 
 std::optional<EngineSnapshot> SignState::Latest() const {

@@ -18,6 +18,8 @@ class SignState {
 public:
   explicit SignState(std::size_t logCapacity = 1000) : logCapacity_(logCapacity) {}
 
+  // Keeps snapshot as the latest. Any thread; the engine's thread calls
+  // it at the end of every tick.
   void Update(const EngineSnapshot& snapshot);
   // The last tick's snapshot, or none before the first tick.
   std::optional<EngineSnapshot> Latest() const;

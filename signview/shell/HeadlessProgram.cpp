@@ -9,6 +9,7 @@
 #include "PictureRender.h"
 #include "PngImage.h"
 #include "PortNumber.h"
+#include "RuntimeState.h"
 #include "TerminalView.h"
 
 namespace {
@@ -49,13 +50,12 @@ std::optional<QString> HeadlessProgram::Start() {
     return QString("cannot listen for packets on port %1: %2").arg(settings.remote).arg(*error);
 
   if (options_.httpPort) {
-    http_ = std::make_unique<HttpView>(runtime_.State(), [this](QJsonObject& state) {
-      QJsonObject parameters;
-      for (const ParameterKey& key : kParameterKeys)
-        parameters[Text(key.key)] = key.get(runtime_.Parameters());
-      state["parameters"] = parameters;
-      state["packets"] = runtime_.Intake().PacketCount() - 1;
-      state["packetPort"] = runtime_.Intake().Port();
+    http_ = std::make_unique<HttpView>(
+        runtime_.State(), [this](QJsonObject& state) { AddRuntimeState(runtime_, state); });
+    // The live pages hear of every new picture and log line.
+    connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::Publish);
+    connect(&runtime_.Log(), &LogSink::linesReady, http_.get(), [this](const QStringList& lines) {
+      if (!lines.isEmpty()) http_->PublishStatus(lines.last());
     });
     // The HTTP view serves the last minute as an animation.
     runtime_.SetKeepHistory(true);
@@ -107,12 +107,16 @@ void HeadlessProgram::ShowLines(const QStringList& lines) {
       std::fprintf(out_, "%s\n", line.toUtf8().constData());
     }
   }
+  // The lines under the sign change also while its picture stays.
+  if (onTerminal_ && started_) {
+    if (auto snapshot = runtime_.State().Latest()) DrawTerminal(*snapshot);
+  }
   std::fflush(out_);
 }
 
 void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
-  // The file, the HTTP view and the terminal show the same tick; the
-  // picture drawn from it is the window's.
+  // The file and the terminal show the same tick, one that changed the
+  // picture; the picture drawn from it is the window's.
   if (!options_.snapshot.isEmpty()) {
     QString error;
     const ClientPicture picture = RenderPicture(snapshot, snapshot.flashPhase == 1);
@@ -134,15 +138,17 @@ void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
       lastPlainFrame_ = std::move(frame);
     }
   }
-  if (onTerminal_) {
-    std::string frame = RenderTerminal(snapshot);
-    // The start line stays under the sign: the terminal is cleared at start.
-    frame += startLine_.toStdString() + "\x1b[K\n";
-    for (const QString& line : recentLines_) frame += line.toStdString() + "\x1b[K\n";
-    frame += "\x1b[J";
-    std::fputs(frame.c_str(), out_);
-    std::fflush(out_);
-  }
+  if (onTerminal_) DrawTerminal(snapshot);
+}
+
+void HeadlessProgram::DrawTerminal(const EngineSnapshot& snapshot) {
+  std::string frame = RenderTerminal(snapshot);
+  // The start line stays under the sign: the terminal is cleared at start.
+  frame += startLine_.toStdString() + "\x1b[K\n";
+  for (const QString& line : recentLines_) frame += line.toStdString() + "\x1b[K\n";
+  frame += "\x1b[J";
+  std::fputs(frame.c_str(), out_);
+  std::fflush(out_);
 }
 
 int HeadlessProgram::Stop() {

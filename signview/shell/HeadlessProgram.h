@@ -1,10 +1,10 @@
 #pragma once
 // The window-less front of one sign: the sign runtime with its display
 // started at once. Log lines go to standard output; the sign can be watched
-// as a PNG file rewritten every tick, over HTTP and in the terminal. When
-// standard output is no terminal (a file, a pipe), --terminal writes plain
-// frames instead, without control codes: each picture that differs from the
-// last one written, between the log lines.
+// as a PNG file rewritten whenever its picture changes, over HTTP and in
+// the terminal. When standard output is no terminal (a file, a pipe),
+// --terminal writes plain frames instead, without control codes: each
+// picture that differs from the last one written, between the log lines.
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -43,6 +43,8 @@ public:
 private:
   void ShowLines(const QStringList& lines);
   void ShowTick(const EngineSnapshot& snapshot);
+  // The sign, the start line and the recent log lines in the terminal.
+  void DrawTerminal(const EngineSnapshot& snapshot);
   // The start line: what the run is (geometry, ports, the live page).
   QString StartLine();
 

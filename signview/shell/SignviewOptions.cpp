@@ -9,6 +9,7 @@
 #include "LumidotVersion.h"
 #include "PortNumber.h"
 #include "SimulatorSettings.h"
+#include "WallFile.h"
 
 namespace {
 // A display-type list's items as numbers.
@@ -62,18 +63,18 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   const QCommandLineOption headless("headless",
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
-  const QCommandLineOption terminal(
-      "terminal",
-      "Draws the sign in the terminal every tick (into a file or pipe: plain frames, a character "
-      "per LED, each picture once).");
+  const QCommandLineOption terminal("terminal",
+                                    "Draws the sign in the terminal whenever it changes (into a "
+                                    "file or pipe: plain frames, a character "
+                                    "per LED, each picture once).");
   const auto& [columnList, lineList, rowList] = kDisplayLists;
   const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
   const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
   const QCommandLineOption rows("rows", "Sign rows: " + ItemsText(rowList) + ".", "n");
   const QCommandLineOption color("color", "Colour codes honoured: on or off.", "on|off");
   const QCommandLineOption port("port", "The packet port (default 10001).", "port");
-  const QCommandLineOption snapshot("snapshot",
-                                    "Writes the sign's picture as PNG after every tick.", "file");
+  const QCommandLineOption snapshot(
+      "snapshot", "Writes the sign's picture as PNG whenever it changes.", "file");
   const QCommandLineOption http("http", "Serves the sign over HTTP on this port.", "port");
   const QCommandLineOption httpBind("http-bind",
                                     "Address the HTTP view listens on "
@@ -90,13 +91,21 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                   "each, written as it arrives (signsend --replay sends them "
                                   "again).",
                                   "file");
+  const QCommandLineOption wall(
+      "wall",
+      "With --headless: runs every sign of this wall file ([sign NAME] sections) in one "
+      "process, each on its own port; log lines are prefixed [NAME], --record writes one "
+      "file with a \"sign\" field per line, and the file is written back at the end.",
+      "file");
+  const QCommandLineOption wallExample(
+      "wall-example", "Prints a wall file of n signs of mixed sizes on ports 10001 on.", "n");
   // Handled before this parser (ExplainProgram.h); listed for --help.
   const QCommandLineOption explain(
       "explain",
       "Explains packets given in hex (or one per line of standard input) as the sign takes "
       "them, without a port or a window; see signview --explain --help.");
   parser.addOptions({help, version, headless, terminal, columns, lines, rows, color, port, snapshot,
-                     http, httpBind, clock, settings, record, explain});
+                     http, httpBind, clock, settings, record, wall, wallExample, explain});
 
   auto refuse = [](const QString& why) {
     return CommandLineExit{2, "signview: " + why + "\nTry 'signview --help'."};
@@ -107,6 +116,18 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kLumidotVersion};
   if (!parser.positionalArguments().isEmpty())
     return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
+  if (parser.isSet(wallExample)) {
+    // Consecutive ports from 10001 up to the highest port.
+    constexpr int kMostSigns = kHighestPort - 10001 + 1;
+    const QString text = parser.value(wallExample);
+    const std::optional<int32_t> count = ParseInteger(text.toStdString());
+    if (!count || *count < 1 || *count > kMostSigns)
+      return refuse(
+          QString("--wall-example '%1' is not a number from 1 to %2").arg(text).arg(kMostSigns));
+    QString example = QString::fromStdString(WallExample(*count));
+    example.chop(1);  // the line break that ends the text is printed with it
+    return CommandLineExit{0, example};
+  }
 
   SignviewOptions o;
   o.headless = parser.isSet(headless);
@@ -155,6 +176,17 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     if (!start.isValid())
       return refuse("--clock '" + parser.value(clock) + "' is not YYYY-MM-DD HH:MM:SS");
     o.clock = start;
+  }
+  o.wall = parser.value(wall);
+  if (parser.isSet(wall)) {
+    if (o.wall.isEmpty()) return refuse("--wall needs a file name");
+    if (!o.headless) return refuse("--wall needs --headless");
+    // A wall's signs are set in its file, each section on its own.
+    for (const QCommandLineOption* one :
+         {&columns, &lines, &rows, &color, &port, &settings, &terminal, &snapshot})
+      if (parser.isSet(*one))
+        return refuse("--" + one->names().first() +
+                      " sets one sign; a wall's signs are set in the wall file");
   }
   const bool windowless = o.headless;
   if (!windowless && (o.terminal || !o.snapshot.isEmpty() || o.httpPort))

@@ -27,6 +27,7 @@ struct SignviewOptions {
   std::optional<QDateTime> clock;  // the sign's clock starts here
   QString settings;                // the settings file, when not the usual one
   QString record;                  // the recording of every packet taken, when set
+  QString wall;                    // the wall file of many signs, when set (with headless)
 };
 
 // What the command line asks for: a run with these options, or an end

@@ -20,6 +20,7 @@
 #include "SignviewOptions.h"
 #include "SignviewProgram.h"
 #include "StopSignals.h"
+#include "WallProgram.h"
 
 namespace {
 
@@ -82,6 +83,23 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
   return app.exec();
 }
 
+// signview --headless --wall FILE: a wall file refused at start ends the
+// program with exit code 2, a port that cannot be opened with 1.
+int RunWall(int argc, char* argv[], const SignviewOptions& options,
+            std::unique_ptr<RecordingWriter> recorder) {
+  QCoreApplication app(argc, argv);
+  WallProgram program(options);
+  if (auto failure = program.Start(std::move(recorder))) {
+    std::fprintf(stderr, "signview: %s\n", qPrintable(failure->message));
+    program.Stop();
+    return failure->code;
+  }
+  StopSignals stopSignals;
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, &app,
+                   [&] { app.exit(program.Stop()); });
+  return app.exec();
+}
+
 int RunWindows(int argc, char* argv[], const SignviewOptions& options,
                std::unique_ptr<RecordingWriter> recorder) {
   QApplication app(argc, argv);
@@ -123,6 +141,7 @@ int main(int argc, char* argv[]) {
   auto recorder = OpenRecording(options, &unwritable);
   if (unwritable) return 2;
   RaiseFileLimit();
+  if (!options.wall.isEmpty()) return RunWall(argc, argv, options, std::move(recorder));
   return options.headless ? RunHeadless(argc, argv, options, std::move(recorder))
                           : RunWindows(argc, argv, options, std::move(recorder));
 }

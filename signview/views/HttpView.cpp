@@ -1,104 +1,34 @@
 #include "HttpView.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QUrlQuery>
-
-#include "CodePage1250.h"
-#include "PacketsJson.h"
-#include "PictureAnswers.h"
-
-namespace {
-
-// Bytes up to the first zero, in hex and as text (the sign's code page).
-QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
-  std::size_t n = 0;
-  while (n < size && bytes[n] != 0) ++n;
-  const std::u32string text = DecodeCp1250(std::span<const uint8_t>(bytes, n));
-  return {{"hex", QString::fromLatin1(
-                      QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n))
-                          .toHex(' ')
-                          .toUpper())},
-          {"text", QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()))}};
-}
-
-HttpResponse Answer(const QByteArray& type, const QByteArray& body) {
-  HttpResponse response;
-  response.type = type;
-  response.body = body;
-  return response;
-}
-
-HttpResponse Json(const QJsonDocument& doc) {
-  return Answer("application/json", doc.toJson(QJsonDocument::Compact));
-}
-
-// An answer of the picture pages, never cached: each asks for the sign now.
-HttpResponse Response(const HttpAnswer& answer) {
-  HttpResponse response = Answer(answer.type, answer.body);
-  response.status = answer.status;
-  response.headers.emplace_back("Cache-Control", "no-store");
-  return response;
-}
-
-HttpResponse NotYet() { return HttpResponse::Text(503, "the sign has not shown a tick yet"); }
-}  // namespace
-
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
     : QObject(parent),
-      state_(state),
-      addState_(std::move(addState)),
-      server_(std::make_unique<HttpServer>()) {
-  server_->Get("/", [](const HttpRequest&) {
-    QFile page(":/web/index.html");
-    page.open(QIODevice::ReadOnly);
-    return Answer("text/html; charset=utf-8", page.readAll());
+      pages_(state, std::move(addState)),
+      server_(std::make_unique<HttpServer>()),
+      push_(new LedPush(
+          1,
+          [](const QString& path) -> std::optional<std::vector<int>> {
+            if (path != "/leds") return std::nullopt;
+            return std::vector<int>{0};
+          },
+          [&state](int) { return state.Latest(); }, this)) {
+  for (const char* name : {"display.png", "animation.gif", "state.json", "log", "packets.json"})
+    server_->Get(QString("/") + name, [this, name = QString(name)](const HttpRequest& request) {
+      return *pages_.Answer(name, request);
+    });
+  server_->Get("/", [this](const HttpRequest& request) { return *pages_.Answer("", request); });
+  server_->Get("/leds.js", [](const HttpRequest&) {
+    return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
-  server_->Get("/display.png", [this](const HttpRequest& request) {
-    return Response(DisplayPngAnswer(state_, request.query));
-  });
-  server_->Get("/animation.gif", [this](const HttpRequest& request) {
-    return Response(AnimationGifAnswer(history_, request.query));
-  });
-  server_->Get("/state.json", [this](const HttpRequest&) {
-    const auto snapshot = state_.Latest();
-    if (!snapshot) return NotYet();
-    return Json(QJsonDocument(StateJson(*snapshot)));
-  });
-  server_->Get("/log", [this](const HttpRequest& request) {
-    const uint64_t since = request.query.queryItemValue("since").toULongLong();
-    QJsonArray lines;
-    for (const auto& [number, text] : state_.LogSince(since))
-      lines.append(
-          QJsonObject{{"n", static_cast<qint64>(number)}, {"line", QString::fromStdString(text)}});
-    return Json(QJsonDocument(QJsonObject{{"lines", lines}}));
-  });
-  server_->Get("/packets.json", [this](const HttpRequest&) {
-    return Answer("application/json", PacketsJson(state_));
-  });
+  server_->Upgrade("/leds",
+                   [this](QTcpSocket* socket, const HttpRequest&) { push_->Take(socket); });
 }
 
-HttpView::~HttpView() = default;
+HttpView::~HttpView() {
+  // The pages' sockets go before the server that counts them.
+  delete push_;
+  push_ = nullptr;
+}
 
 quint16 HttpView::Listen(const QHostAddress& address, quint16 port) {
   return server_->Listen(address, port);
-}
-
-QJsonObject HttpView::StateJson(const EngineSnapshot& s) const {
-  QJsonArray variables;
-  for (const auto& variable : s.variables) variables.append(BytesJson(variable, sizeof variable));
-  QJsonObject state{
-      {"columns", s.columns},
-      {"lines", s.lines},
-      {"rows", s.rows},
-      {"color", s.color},
-      {"text", BytesJson(s.text, sizeof s.text)},
-      {"variables", variables},
-      {"moving", s.moving},
-      {"flashPhase", s.flashPhase == 1 ? "a" : "b"},
-      {"tick", static_cast<qint64>(s.tick)},
-  };
-  if (addState_) addState_(state);
-  return state;
 }

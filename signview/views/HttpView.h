@@ -8,6 +8,9 @@
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
 //   GET /packets.json  the last packets taken, explained (PacketsJson.h)
+//   GET /leds.js       the live page's drawing of LED states
+//   /leds              a WebSocket: the sign's LED states whenever its
+//                      picture changes and its last log line (LedPush.h)
 // HEAD is served like GET without the body; other methods get 405, unknown
 // paths 404. The server (HttpServer) answers HTTP only, within its limits;
 // packets go to the sign's own port. Routes are added with Server().
@@ -17,10 +20,11 @@
 #include <functional>
 #include <memory>
 
-#include "SignHistory.h"
-#include "SignState.h"
-
 #include "HttpServer.h"
+#include "LedPush.h"
+#include "SignHistory.h"
+#include "SignPages.h"
+#include "SignState.h"
 
 class HttpView : public QObject {
   Q_OBJECT
@@ -36,17 +40,21 @@ public:
 
   // Serves /animation.gif from history (none: 404); it must outlive the
   // view.
-  void SetHistory(const SignHistory* history) { history_ = history; }
+  void SetHistory(const SignHistory* history) { pages_.SetHistory(history); }
+
+  // The sign's picture changed (the runtime's tickShown) or its log has a
+  // new last line: the live pages hear of it.
+  void Publish(const EngineSnapshot& snapshot) { push_->Publish(0, snapshot); }
+  void PublishStatus(const QString& line) { push_->PublishStatus(0, line); }
 
   // The JSON of /state.json for a snapshot (also used by tests).
-  QJsonObject StateJson(const EngineSnapshot& snapshot) const;
+  QJsonObject StateJson(const EngineSnapshot& snapshot) const { return pages_.StateJson(snapshot); }
 
   // The server, for more routes and its limits.
   HttpServer& Server() { return *server_; }
 
 private:
-  SignState& state_;
-  const SignHistory* history_ = nullptr;
-  std::function<void(QJsonObject&)> addState_;
+  SignPages pages_;
   std::unique_ptr<HttpServer> server_;
+  LedPush* push_;
 };

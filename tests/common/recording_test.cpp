@@ -32,10 +32,17 @@ std::string FileText(const std::string& path) {
 
 TEST(Recording, ALineHasTheDocumentedForm) {
   const RecordedPacket p{
-      1234, "2026-03-05T07:08:09.123", "127.0.0.1:40000", {2, 0xFF, 'A', 'B', 3}};
+      1234, "2026-03-05T07:08:09.123", "127.0.0.1:40000", {2, 0xFF, 'A', 'B', 3}, ""};
   EXPECT_EQ(
       RecordingLine(p),
       R"({"ms":1234,"time":"2026-03-05T07:08:09.123","peer":"127.0.0.1:40000","hex":"02FF414203"})");
+}
+
+TEST(Recording, AWallsLineNamesItsSignAfterThePeer) {
+  const RecordedPacket p{5, "2026-03-05T07:08:09.123", "127.0.0.1:40000", {0x41}, "gate-3"};
+  EXPECT_EQ(
+      RecordingLine(p),
+      R"({"ms":5,"time":"2026-03-05T07:08:09.123","peer":"127.0.0.1:40000","sign":"gate-3","hex":"41"})");
 }
 
 TEST(Recording, LinesReadBackAsWritten) {
@@ -43,10 +50,11 @@ TEST(Recording, LinesReadBackAsWritten) {
   std::vector<uint8_t> all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
   const std::vector<RecordedPacket> packets = {
-      {0, "2026-03-05T07:08:09.123", "[::1]:40000", all},
-      {7, "", "", {}},
-      {99999999999, "a \"quoted\" \\ time\t\x01", "peer\nwith a break", {3}},
-      {5, "Žluťoučký kůň", "127.0.0.1:1", {0x02, 0xFF, 0x8A, 0x03}},
+      {0, "2026-03-05T07:08:09.123", "[::1]:40000", all, ""},
+      {7, "", "", {}, ""},
+      {99999999999, "a \"quoted\" \\ time\t\x01", "peer\nwith a break", {3}, ""},
+      {5, "Žluťoučký kůň", "127.0.0.1:1", {0x02, 0xFF, 0x8A, 0x03}, ""},
+      {6, "", "127.0.0.1:2", {0x41}, "hall-2_b"},
   };
   std::string text;
   for (const auto& p : packets) text += RecordingLine(p) + "\n";
@@ -97,8 +105,8 @@ TEST(Recording, LinesThatAreNoPacketAreSkippedAndNamed) {
 }
 
 TEST(Recording, ATornLastLineIsReportedAsSuchAndSkipped) {
-  const std::string whole = RecordingLine({1, "t", "p", {2, 0x41, 3}}) + "\n";
-  const std::string next = RecordingLine({2, "t", "p", {2, 0x42, 3}});
+  const std::string whole = RecordingLine({1, "t", "p", {2, 0x41, 3}, ""}) + "\n";
+  const std::string next = RecordingLine({2, "t", "p", {2, 0x42, 3}, ""});
   for (std::size_t cut = 1; cut < next.size(); ++cut) {
     const Recording r = ParseRecording(whole + next.substr(0, cut));
     ASSERT_EQ(r.packets.size(), 1u) << cut;

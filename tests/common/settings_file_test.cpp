@@ -117,6 +117,20 @@ TEST_F(SettingsFileTest, KeysAndSectionsTheProgramDoesNotKnowAreKept) {
   EXPECT_NE(ReadText(path).find("; written by hand"), std::string::npos);
 }
 
+TEST_F(SettingsFileTest, SectionsAndKeysAreListedInTheOrderOfTheFile) {
+  const fs::path path = root_ / "wall.INI";
+  WriteText(path, "[sign B]\nPort=2\nzeta=1\nalpha=2\n[sign A]\nPort=1\n[empty]\n");
+  SettingsFile settings = SettingsFile::AtPath(path);
+  ASSERT_TRUE(settings.Load());
+  settings.SetString("new", "Key", "1");
+  settings.SetString("sign B", "Added", "3");
+  EXPECT_EQ(settings.Sections(), (std::vector<std::string>{"sign B", "sign A", "empty", "new"}));
+  EXPECT_EQ(settings.Keys("sign B"), (std::vector<std::string>{"Port", "zeta", "alpha", "Added"}));
+  EXPECT_EQ(settings.Keys("SIGN b"), settings.Keys("sign B")) << "names ignore case";
+  EXPECT_TRUE(settings.Keys("empty").empty());
+  EXPECT_TRUE(settings.Keys("missing").empty());
+}
+
 TEST_F(SettingsFileTest, IntegersAreDecimalOrHexadecimalAndAnythingElseGivesTheDefault) {
   const fs::path path = root_ / "numbers.INI";
   WriteText(path,

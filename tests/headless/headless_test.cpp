@@ -179,13 +179,14 @@ FileRead ReadWhole(const QString& path) {
   return r;
 }
 
-TEST(HeadlessSnapshot, EveryTickReplacesTheFileWithAWholePicture) {
+TEST(HeadlessSnapshot, EveryNewPictureReplacesTheFileWhole) {
   HeadlessSign sign;
   const QString path = sign.FilePath("sign.png");
   QStringList options = kColourSign;
   options << "--snapshot" << path;
   ASSERT_TRUE(sign.Start(options)) << sign.StartProblem();
-  ASSERT_TRUE(sign.Send({"$C2Snap$CR$C3shot"}));
+  // A scrolling text changes the picture on every tick.
+  ASSERT_TRUE(sign.Send({"$C2$MSnapshots of a scrolling text$CR$C3shot"}));
 
   // Read as fast as possible while the ticks replace the file: every read
   // must be a whole PNG of the window's size, never a part of one.
@@ -204,8 +205,15 @@ TEST(HeadlessSnapshot, EveryTickReplacesTheFileWithAWholePicture) {
     if (lastInode != 0 && r.inode != lastInode) ++replacements;
     lastInode = r.inode;
   }
-  EXPECT_GE(replacements, 20) << "the file is replaced every tick";
+  EXPECT_GE(replacements, 20) << "the file is replaced with every new picture";
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+
+  // A still text is written once: the ticks after it show the same picture.
+  ASSERT_TRUE(sign.Send({"$C2Snap$CR$C3shot"}));
+  ASSERT_TRUE(sign.WaitTicks(2));
+  const ino_t still = ReadWhole(path).inode;
+  ASSERT_TRUE(sign.WaitTicks(10));
+  EXPECT_EQ(ReadWhole(path).inode, still) << "a picture equal to the last is not written again";
 
   // The picture in the file is the one the HTTP view serves (a still text).
   const QImage file(path);
@@ -235,12 +243,12 @@ TEST(HeadlessSnapshot, AFileThatCannotBeWrittenIsReportedOnce) {
   EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
 }
 
-// The terminal frame last drawn whole: from the second-last cursor-home to
-// the last one.
+// The terminal frame last drawn whole: from the last cursor-home that the
+// end of a frame (clear to the end of the screen) follows, to that end.
 QByteArray LastWholeFrame(const QByteArray& out) {
-  const qsizetype last = out.lastIndexOf("\x1b[H");
-  const qsizetype before = last > 0 ? out.lastIndexOf("\x1b[H", last - 1) : -1;
-  return before < 0 ? QByteArray() : out.mid(before, last - before);
+  const qsizetype end = out.lastIndexOf("\x1b[J");
+  const qsizetype home = end > 0 ? out.lastIndexOf("\x1b[H", end) : -1;
+  return home < 0 ? QByteArray() : out.mid(home, end - home);
 }
 
 TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {

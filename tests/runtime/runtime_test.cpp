@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <QDir>
@@ -138,9 +139,9 @@ TEST(QtPlatformSleep, AShutdownWakesEverySleeper) {
   PacketMailbox mailbox;
   LogSink log;
   ThreadRegistry threads;
-  SignState sign;
-  PacketExplainer explainer(sign.Packets());
-  QtPlatform platform(settings, mailbox, log, threads, explainer);
+  SignState state;
+  PacketExplainer explainer(state.Packets());
+  QtPlatform platform(settings, mailbox, log, threads, state, explainer);
   std::atomic<int> awake{0};
   std::vector<std::thread> sleepers;
   for (int i = 0; i < 3; ++i)
@@ -251,6 +252,60 @@ TEST_F(RuntimeTest, ThePictureIsKeptOnlyForAWindowThatShowsIt) {
 
   sign->Platform().SetKeepPictures(true);
   EXPECT_TRUE(WaitUntil([&] { return !sign->Platform().TakePicture().isNull(); }));
+}
+
+// The tick's packet step goes to the main thread only when a packet waits:
+// without one it returns at once, with no main thread to run it.
+TEST_F(RuntimeTest, ThePacketStepWakesTheMainThreadOnlyForAPacket) {
+  SignRuntime sign(std::make_unique<FileSettingsStore>([] { return SettingsFile::AtPath(""); }));
+  QtPlatform& platform = sign.Platform();
+  std::atomic<int> ran{0};
+  std::atomic<bool> onMain{false};
+  const std::thread::id mainThread = std::this_thread::get_id();
+  const std::function<void()> step = [&] {
+    ++ran;
+    onMain = std::this_thread::get_id() == mainThread;
+  };
+  const auto stepOnWorker = [&] {
+    return std::async(std::launch::async, [&] { return platform.RunPacketStep(step); });
+  };
+
+  // No event loop runs here: a hand-off would wait for ever.
+  auto empty = stepOnWorker();
+  ASSERT_EQ(empty.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(empty.get());
+  EXPECT_EQ(ran, 0);
+
+  platform.Mailbox().Publish(Packet("Hi"));
+  auto waiting = stepOnWorker();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_TRUE(waiting.get());
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(onMain);
+
+  platform.Shutdown();
+  auto late = stepOnWorker();
+  ASSERT_EQ(late.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_FALSE(late.get());
+  EXPECT_EQ(ran, 1);
+}
+
+// Views hear of the ticks that change the picture; State() has every tick.
+TEST_F(RuntimeTest, ViewsAreToldOfTicksThatChangeThePicture) {
+  auto sign = StartSign("sign.INI");
+  int shown = 0;
+  QObject::connect(sign.get(), &SignRuntime::tickShown, [&] { ++shown; });
+  ASSERT_TRUE(SendPacket(sign->Intake().Port(), Packet("Still")));
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(*sign) == "Still\x03" && shown > 0; }));
+  const int afterText = shown;
+  const uint64_t tick = sign->State().Latest()->tick;
+  ASSERT_TRUE(WaitUntil([&] { return sign->State().Latest()->tick >= tick + 15; }));
+  EXPECT_EQ(shown, afterText) << "ticks that showed the same picture";
+
+  ASSERT_TRUE(SendPacket(sign->Intake().Port(), Packet("Moved on")));
+  EXPECT_TRUE(WaitUntil([&] { return shown > afterText; }));
+  EXPECT_EQ(ShownText(*sign), "Moved on\x03");
 }
 
 }  // namespace

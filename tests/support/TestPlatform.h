@@ -5,6 +5,7 @@
 // with no real waiting and worker threads are run by hand.
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CivilTime.h"
@@ -23,11 +24,17 @@ public:
   ClientPicture lastPicture;
   int presented = 0;
   int slept = 0;  // milliseconds slept in all
+  // What WantsPictures answers, and a picture asked for once by the next
+  // TakePictureRequest.
+  bool wantsPictures = true;
+  bool pictureRequested = false;
 
   void Present(const ClientPicture& picture) override {
     lastPicture = picture;
     ++presented;
   }
+  bool WantsPictures() override { return wantsPictures; }
+  bool TakePictureRequest() override { return std::exchange(pictureRequested, false); }
   LocalDateTime Now() override { return clock; }
   void Sleep(int milliseconds) override {
     slept += milliseconds;

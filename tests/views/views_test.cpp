@@ -165,8 +165,14 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
 
   const HttpReply page = Fetch(Url("/"));
   EXPECT_EQ(page.status, 200);
-  EXPECT_TRUE(page.body.contains("/display.png"));
+  // Paths relative to the page, so it works below a wall's /sign/NAME/ too.
+  for (const char* path :
+       {"\"display.png", "\"state.json", "\"log?since=", "\"leds\"", "\"leds.js"})
+    EXPECT_TRUE(page.body.contains(path)) << path;
   EXPECT_FALSE(page.body.contains("http://")) << "the page loads nothing from elsewhere";
+  const HttpReply script = Fetch(Url("/leds.js"));
+  EXPECT_EQ(script.status, 200);
+  EXPECT_TRUE(script.body.contains("function drawLedFrame"));
 }
 
 TEST_F(HttpViewTest, UnknownPathsAndOtherMethodsAreRefused) {

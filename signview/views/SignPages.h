@@ -1,0 +1,49 @@
+#pragma once
+// What one sign answers over HTTP, below whatever path the server puts it
+// at ("/" for a single sign, "/sign/NAME/" on a wall):
+//   page           the live page (web/index.html)
+//   display.png    the window's picture of the last tick (PictureAnswers.h)
+//   animation.gif  the last seconds, with a history (PictureAnswers.h)
+//   state.json     geometry, parameters, text, variables, flash phase …
+//   log            recent log lines as JSON (?since=N: lines after N)
+//   packets.json   the last packets taken, explained (PacketsJson.h)
+// Main thread; the sign's state (and history) must outlive the pages.
+#include <functional>
+#include <optional>
+
+#include <QJsonObject>
+#include <QString>
+
+#include "HttpMessage.h"
+#include "SignHistory.h"
+#include "SignState.h"
+
+class SignPages {
+public:
+  // addState adds what the program knows beyond the engine (device
+  // parameters, packet count) to state.json.
+  SignPages(SignState& state, std::function<void(QJsonObject&)> addState);
+
+  // Serves animation.gif from history (none: 404).
+  void SetHistory(const SignHistory* history) { history_ = history; }
+
+  // The answer to a request for name ("", "display.png", "state.json",
+  // "log", "animation.gif", "packets.json"; "" is the live page), or none for any other
+  // name.
+  std::optional<HttpResponse> Answer(const QString& name, const HttpRequest& request) const;
+
+  // The JSON of state.json for a snapshot.
+  QJsonObject StateJson(const EngineSnapshot& snapshot) const;
+
+  SignState& State() const { return state_; }
+
+private:
+  SignState& state_;
+  const SignHistory* history_ = nullptr;
+  std::function<void(QJsonObject&)> addState_;
+};
+
+// A JSON answer, compact.
+HttpResponse JsonResponse(const QJsonObject& object);
+// A file of the program's resources (":/web/…") with its type.
+HttpResponse ResourceResponse(const QString& path, const QByteArray& type);

@@ -1,0 +1,128 @@
+#include "WallHttpView.h"
+
+#include <QJsonArray>
+
+#include "CodePage1250.h"
+#include "RuntimeState.h"
+#include "SignRuntime.h"
+
+namespace {
+// The text a sign holds, up to its first zero, in the sign's code page.
+QString TextOf(const EngineSnapshot& s) {
+  std::size_t n = 0;
+  while (n < sizeof s.text && s.text[n] != 0) ++n;
+  const std::u32string text = DecodeCp1250(std::span<const uint8_t>(s.text, n));
+  return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int Number(const std::string& item) { return item.empty() ? 0 : std::stoi(item); }
+}  // namespace
+
+WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
+    : QObject(parent), signs_(std::move(signs)), server_(std::make_unique<HttpServer>()) {
+  const int count = static_cast<int>(signs_.size());
+  for (int i = 0; i < count; ++i) {
+    SignRuntime& runtime = *signs_[static_cast<std::size_t>(i)].runtime;
+    numbers_[QString::fromStdString(signs_[static_cast<std::size_t>(i)].name)] = i;
+    auto pages = std::make_unique<SignPages>(
+        runtime.State(), [&runtime](QJsonObject& state) { AddRuntimeState(runtime, state); });
+    runtime.SetKeepHistory(true);
+    pages->SetHistory(&runtime.History());
+    pages_.push_back(std::move(pages));
+  }
+  // One stream for the wall and for every sign's page: frames carry the
+  // sign's number, and a page follows the signs its path names.
+  push_ = new LedPush(
+      count,
+      [this, count](const QString& path) -> std::optional<std::vector<int>> {
+        if (path == "/leds") {
+          std::vector<int> all(static_cast<std::size_t>(count));
+          for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+          return all;
+        }
+        QString rest;
+        const int sign = SignOfPath(path, &rest);
+        if (sign < 0 || rest != "/leds") return std::nullopt;
+        return std::vector<int>{sign};
+      },
+      [this](int sign) { return signs_[static_cast<std::size_t>(sign)].runtime->State().Latest(); },
+      this);
+  for (int i = 0; i < count; ++i) {
+    SignRuntime* runtime = signs_[static_cast<std::size_t>(i)].runtime;
+    connect(runtime, &SignRuntime::tickShown, this,
+            [this, i](const EngineSnapshot& snapshot) { push_->Publish(i, snapshot); });
+    connect(&runtime->Log(), &LogSink::linesReady, this, [this, i](const QStringList& lines) {
+      if (!lines.isEmpty()) push_->PublishStatus(i, lines.last());
+    });
+  }
+
+  server_->Get("/", [](const HttpRequest&) {
+    return ResourceResponse(":/web/wall.html", "text/html; charset=utf-8");
+  });
+  server_->Get("/leds.js", [](const HttpRequest&) {
+    return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
+  });
+  server_->Get("/signs.json", [this](const HttpRequest&) { return SignsJson(); });
+  server_->Get("/sign/*", [this](const HttpRequest& request) { return SignAnswer(request); });
+  // A path that names no stream is refused by the push once it is a
+  // WebSocket.
+  for (const char* path : {"/leds", "/sign/*"})
+    server_->Upgrade(path, [this](QTcpSocket* socket, const HttpRequest&) { push_->Take(socket); });
+}
+
+WallHttpView::~WallHttpView() {
+  // The pages' sockets go before the server that counts them.
+  delete push_;
+}
+
+quint16 WallHttpView::Listen(const QHostAddress& address, quint16 port) {
+  return server_->Listen(address, port);
+}
+
+int WallHttpView::SignOfPath(const QString& path, QString* rest) const {
+  static const QString kPrefix = "/sign/";
+  if (!path.startsWith(kPrefix)) return -1;
+  const qsizetype slash = path.indexOf('/', kPrefix.size());
+  const QString name = path.mid(kPrefix.size(), slash < 0 ? -1 : slash - kPrefix.size());
+  const auto it = numbers_.find(name);
+  if (it == numbers_.end()) return -1;
+  *rest = slash < 0 ? QString() : path.mid(slash);
+  return it->second;
+}
+
+HttpResponse WallHttpView::SignAnswer(const HttpRequest& request) const {
+  QString rest;
+  const int sign = SignOfPath(request.path, &rest);
+  if (sign < 0) return HttpResponse::Text(404, "no such sign");
+  if (rest.isEmpty()) {
+    // The page's own paths are relative to the sign's folder.
+    HttpResponse moved = HttpResponse::Text(301, "the sign's page is at its folder");
+    moved.headers.emplace_back("Location", request.path.toUtf8() + "/");
+    return moved;
+  }
+  if (rest == "/leds.js")
+    return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
+  if (auto answer = pages_[static_cast<std::size_t>(sign)]->Answer(rest.mid(1), request))
+    return *answer;
+  return HttpResponse::Text(404, "no such page");
+}
+
+HttpResponse WallHttpView::SignsJson() const {
+  QJsonArray list;
+  for (const Sign& sign : signs_) {
+    SignRuntime& runtime = *sign.runtime;
+    const DisplayChoices choices = ChoicesOf(runtime.Settings());
+    const auto snapshot = runtime.State().Latest();
+    list.append(QJsonObject{
+        {"name", QString::fromStdString(sign.name)},
+        {"port", runtime.Intake().Port()},
+        {"columns", Number(choices.columns)},
+        {"lines", Number(choices.lines)},
+        {"rows", Number(choices.rows)},
+        {"color", choices.color},
+        {"text", snapshot ? TextOf(*snapshot) : QString()},
+        {"packets", runtime.Intake().PacketCount() - 1},
+    });
+  }
+  return JsonResponse(QJsonObject{{"signs", list}});
+}

@@ -1,0 +1,204 @@
+// A tick does only the work whose result is not there yet: a sign whose
+// text, variables and clock stay the same lays out, unpacks and paints
+// nothing, and presents nothing. Held against a reference engine that does
+// every step on every tick: both must show the same LEDs and pictures on
+// every tick, whatever the packets, the clock and the flashing do.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Packet.h"
+#include "TestPlatform.h"
+#include "Tsiml.h"
+
+namespace {
+
+std::vector<uint8_t> Payload(const std::string& text) {
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  return BuildPacket(bytes);
+}
+
+// An engine on the shipped fonts, on a platform of its own.
+struct Sign {
+  TestPlatform platform;
+  std::shared_ptr<Tsiml> e;
+
+  explicit Sign(DisplayChoices choices) {
+    platform.choices = choices;
+    platform.fontDirectories = {LUMIDOT_FONT_DIR};
+    e = std::make_shared<Tsiml>(platform);
+  }
+  bool Begin() { return e->Begin(); }
+
+  // The main loop's tick with every step done, as before work was left
+  // out: packet step, layout, unpacking, flash phase, painting, snapshot.
+  void FullTick() {
+    e->TakePacket();
+    e->ReportPending = false;
+    e->LayoutText();
+    e->UnpackPlanes();
+    e->StepFlashPhase();
+    e->PaintRows();
+    e->TickCount.fetch_add(1);
+    e->TakeSnapshot();
+    e->PhaseTicks = e->PhaseTicks + 1;
+  }
+};
+
+struct Step {
+  int tick;             // before this tick
+  std::string payload;  // a packet for both signs, when not empty
+  int clockSeconds;     // the clock moved on by this many seconds
+};
+
+struct Case {
+  const char* name;
+  DisplayChoices choices;
+  std::vector<Step> steps;
+  int ticks;
+};
+
+// clang-format off
+const Case kCases[] = {
+    {"a still colour text", {"240", "20", "4", true},
+     {{0, "$C1Red $C2green$CR$C3yellow", 0}}, 40},
+    {"a flashing text", {"96", "16", "2", true},
+     {{0, "$F1$C2Flash$F0 $C1steady", 0}}, 40},
+    {"the clock, one second every ten ticks", {"120", "16", "1", false},
+     {{0, "Time $H0 $N0", 0}, {10, "", 1}, {20, "", 1}, {21, "", 1}, {30, "", 59}}, 40},
+    {"variables written while shown", {"128", "10", "2", true},
+     {{0, "V $I0$I0$I0 $I1", 0}, {5, "$Z0AB", 0}, {15, "$Z1xyz", 0}, {25, "$Z0AB", 0}}, 35},
+    {"packets that change nothing shown", {"96", "10", "1", false},
+     {{0, "Same", 0}, {8, "$G11", 0}, {12, "Same", 0}, {20, "$B00", 0}}, 30},
+    {"a new text, then the screen cleared", {"192", "16", "3", true},
+     {{0, "First", 0}, {10, "$C3Second", 0}, {20, "$0", 0}}, 30},
+};
+// clang-format on
+
+TEST(WorkOnChange, EveryTickShowsWhatAFullTickShows) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sign lean(c.choices), full(c.choices);
+    ASSERT_TRUE(lean.Begin());
+    ASSERT_TRUE(full.Begin());
+    std::size_t next = 0;
+    for (int tick = 0; tick < c.ticks; ++tick) {
+      for (; next < c.steps.size() && c.steps[next].tick == tick; ++next) {
+        const Step& s = c.steps[next];
+        for (Sign* sign : {&lean, &full}) {
+          if (!s.payload.empty()) sign->platform.mailbox.Publish(Payload(s.payload));
+          sign->platform.AdvanceSeconds(s.clockSeconds);
+        }
+      }
+      lean.e->Tick();
+      full.FullTick();
+      const EngineSnapshot& a = lean.e->Snapshot;
+      const EngineSnapshot& b = full.e->Snapshot;
+      ASSERT_EQ(a.tick, b.tick);
+      ASSERT_EQ(a.flashPhase, b.flashPhase) << "tick " << tick;
+      ASSERT_EQ(a.ledsA, b.ledsA) << "tick " << tick;
+      ASSERT_EQ(a.ledsB, b.ledsB) << "tick " << tick;
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(a.text)),
+                std::string(reinterpret_cast<const char*>(b.text)));
+      ASSERT_EQ(lean.platform.lastPicture.pixels, full.platform.lastPicture.pixels)
+          << "tick " << tick;
+      ASSERT_EQ(lean.e->PhaseTicks, full.e->PhaseTicks);
+    }
+    EXPECT_EQ(lean.platform.Log(), full.platform.Log());
+    // The lean engine painted only the ticks whose picture changed.
+    EXPECT_LT(lean.platform.presented, full.platform.presented);
+  }
+}
+
+// A still text is painted once; the ticks after it count, step the flash
+// phase and hand their snapshot on, and present nothing.
+TEST(WorkOnChange, AStillTextIsPaintedOnce) {
+  Sign sign({"240", "20", "4", true});
+  ASSERT_TRUE(sign.Begin());
+  sign.platform.mailbox.Publish(Payload("$C2Still"));
+  sign.e->Tick();
+  EXPECT_EQ(sign.platform.presented, 1);
+  EXPECT_TRUE(sign.e->Snapshot.shownChanged);
+  std::map<uint8_t, int> phases;
+  for (int i = 0; i < 30; ++i) {
+    sign.e->Tick();
+    EXPECT_FALSE(sign.e->Snapshot.shownChanged) << "tick " << i;
+    EXPECT_FALSE(sign.e->Snapshot.ledsChanged) << "tick " << i;
+    ++phases[sign.e->FlashPhase];
+  }
+  EXPECT_EQ(sign.platform.presented, 1);
+  EXPECT_EQ(sign.e->TickCount.load(), 31u);
+  EXPECT_EQ(phases.size(), 2u) << "the flash phase steps on while nothing is painted";
+  EXPECT_EQ(sign.platform.slept, 3100);
+}
+
+// A flashing text is painted when the phase shown changes, and only then.
+TEST(WorkOnChange, AFlashingTextIsPaintedWhenThePhaseChanges) {
+  Sign sign({"96", "10", "1", true});
+  sign.platform.parameters.FlashOn = 3;
+  sign.platform.parameters.FlashOff = 2;
+  ASSERT_TRUE(sign.Begin());
+  sign.platform.mailbox.Publish(Payload("$F1Blink"));
+  int phaseChanges = 0;
+  uint8_t phase = 255;
+  for (int i = 0; i < 40; ++i) {
+    const int before = sign.platform.presented;
+    sign.e->Tick();
+    const bool changed = sign.e->FlashPhase != phase;
+    phase = sign.e->FlashPhase;
+    if (i > 0) {
+      phaseChanges += changed ? 1 : 0;
+      EXPECT_EQ(sign.platform.presented - before, changed ? 1 : 0) << "tick " << i;
+      EXPECT_EQ(sign.e->Snapshot.shownChanged, changed) << "tick " << i;
+    }
+  }
+  EXPECT_GE(phaseChanges, 10);
+}
+
+// A text without flashing looks the same in both phases: a change of phase
+// paints nothing.
+TEST(WorkOnChange, APhaseChangeOfASteadyTextPaintsNothing) {
+  Sign sign({"96", "10", "1", true});
+  sign.platform.parameters.FlashOn = 1;
+  sign.platform.parameters.FlashOff = 1;
+  ASSERT_TRUE(sign.Begin());
+  sign.platform.mailbox.Publish(Payload("Steady"));
+  sign.e->Tick();
+  for (int i = 0; i < 10; ++i) sign.e->Tick();
+  EXPECT_EQ(sign.platform.presented, 1);
+}
+
+// A platform that keeps no pictures (no window shows the sign) is painted
+// none, yet every tick's snapshot holds what a painted sign's holds; a
+// picture it asks for is painted at once, as the painted sign shows it.
+TEST(WorkOnChange, APlatformThatKeepsNoPicturesIsPaintedOnlyWhatItAsksFor) {
+  Sign unseen({"96", "10", "1", true});
+  Sign seen({"96", "10", "1", true});
+  for (Sign* sign : {&unseen, &seen}) {
+    sign->platform.parameters.FlashOn = 3;
+    sign->platform.parameters.FlashOff = 2;
+    ASSERT_TRUE(sign->Begin());
+    sign->platform.mailbox.Publish(Payload("$C1$F1Blink$F0 $C2steady"));
+  }
+  unseen.platform.wantsPictures = false;
+  for (int i = 0; i < 20; ++i) {
+    unseen.e->Tick();
+    seen.e->Tick();
+    ASSERT_EQ(unseen.e->Snapshot.shownChanged, seen.e->Snapshot.shownChanged) << "tick " << i;
+    ASSERT_EQ(unseen.e->Snapshot.flashPhase, seen.e->Snapshot.flashPhase) << "tick " << i;
+    ASSERT_EQ(unseen.e->Snapshot.ledsA, seen.e->Snapshot.ledsA) << "tick " << i;
+    ASSERT_EQ(unseen.e->Snapshot.ledsB, seen.e->Snapshot.ledsB) << "tick " << i;
+  }
+  EXPECT_EQ(unseen.platform.presented, 0);
+  EXPECT_GE(seen.platform.presented, 5) << "the phase changed and was painted";
+
+  unseen.platform.pictureRequested = true;
+  unseen.e->Tick();
+  seen.e->Tick();
+  EXPECT_EQ(unseen.platform.presented, 1);
+  EXPECT_EQ(unseen.platform.lastPicture.pixels, seen.platform.lastPicture.pixels);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// signview --headless --wall seen from outside: wall files and options
+// refused at start with exit code 2 and a message naming the section and
+// key, a taken port with 1, and --wall-example.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "FileText.h"
+#include "HeadlessSign.h"
+
+namespace {
+
+TEST(SignviewWall, RefusedWallFilesAndOptionsEndWithCode2NamingSectionAndKey) {
+  struct Case {
+    QStringList options;  // after --headless --wall FILE
+    std::string wall;     // the file's text ("-": no file)
+    const char* mentions;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{}, "-", "does not exist"},
+      {{}, "[PC]\nRemote=10001\n", "no section [sign NAME]"},
+      {{}, "[sign a]\nPort=0\n[sign b/c]\nPort=0\n", "[sign b/c]: a sign's name"},
+      {{}, "[sign a]\nPort=40001\n[sign b]\nPort=40001\n",
+       "[sign b] Port: 40001 is the port of [sign a] too"},
+      {{}, "[sign a]\nPort=0\nLine=3\n", "[sign a] Line: '3' is not"},
+      {{}, "[sign a]\nPort=0\nColor=on\n", "[sign a] Color: 'on'"},
+      {{}, "[sign a]\nPort=0\nJASCOUNT=lots\n", "[sign a] JASCOUNT: 'lots'"},
+      {{"--port", "10001"}, "[sign a]\nPort=0\n", "--port sets one sign"},
+      {{"--columns", "96"}, "[sign a]\nPort=0\n", "--columns sets one sign"},
+      {{"--terminal"}, "[sign a]\nPort=0\n", "--terminal sets one sign"},
+      {{"--snapshot", "x.png"}, "[sign a]\nPort=0\n", "--snapshot sets one sign"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    const QString wall = dir.filePath("wall.INI");
+    if (c.wall != "-") WriteFileText(wall.toStdString(), c.wall);
+    const ProgramRun run = RunSignview(QStringList{"--headless", "--wall", wall} + c.options);
+    EXPECT_EQ(run.code, 2) << c.mentions;
+    EXPECT_TRUE(run.err.contains(c.mentions)) << c.mentions << ": " << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << c.mentions;
+    if (c.wall != "-") {
+      EXPECT_EQ(ReadFileText(wall.toStdString()), c.wall) << "a refused file stays as it was";
+    }
+  }
+  const ProgramRun windows = RunSignview({"--wall", "wall.INI"});
+  EXPECT_EQ(windows.code, 2);
+  EXPECT_TRUE(windows.err.contains("--wall needs --headless")) << windows.err.toStdString();
+}
+
+TEST(SignviewWall, APortInUseEndsTheWallWithCode1) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  QTemporaryDir dir;
+  const QString wall = dir.filePath("wall.INI");
+  const std::string text =
+      "[sign free]\nPort=0\n[sign held]\nPort=" + std::to_string(holder.serverPort()) + "\n";
+  WriteFileText(wall.toStdString(), text);
+  const ProgramRun run = RunSignview({"--headless", "--wall", wall});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(run.err.contains("[sign held]: cannot listen for packets on port " +
+                               QByteArray::number(holder.serverPort())))
+      << run.err.toStdString();
+  EXPECT_EQ(ReadFileText(wall.toStdString()), text) << "a wall that never ran writes nothing";
+}
+
+TEST(SignviewWall, TheExampleListsSignsOnConsecutivePorts) {
+  const ProgramRun run = RunSignview({"--wall-example", "12"});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_TRUE(run.out.contains("[sign sign-" + QByteArray::number(i) +
+                                 "]\nPort=" + QByteArray::number(10000 + i) + "\n"))
+        << i;
+  }
+  EXPECT_FALSE(run.out.contains("[sign sign-13]"));
+  for (const char* bad : {"0", "-1", "55536", "x"}) {
+    const ProgramRun refused = RunSignview({"--wall-example", bad});
+    EXPECT_EQ(refused.code, 2) << bad;
+    EXPECT_TRUE(refused.err.contains("--wall-example")) << bad;
+  }
+}
+
+}  // namespace

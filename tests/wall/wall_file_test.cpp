@@ -1,0 +1,171 @@
+// The wall file: its sections read into signs, the files refused at start
+// (each naming the section and key at fault), the write-back that keeps
+// what the program does not know, and the example it prints.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "FileText.h"
+#include "SettingsFile.h"
+#include "WallFile.h"
+#include "WallStore.h"
+
+namespace {
+
+class WallFileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("wall_file_test_" + std::to_string(::getpid()) + "_" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    path = (dir / "wall.INI").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  WallReading Read(const std::string& text) {
+    WriteFileText(path, text);
+    SettingsFile file = SettingsFile::AtPath(path);
+    EXPECT_TRUE(file.Load());
+    return ReadWall(file);
+  }
+
+  std::filesystem::path dir;
+  std::string path;
+};
+
+TEST_F(WallFileTest, SectionsBecomeSignsInTheirOrderWithDefaultsForAbsentKeys) {
+  const WallReading r = Read(
+      "[PC]\nRemote=5\n"  // no sign's section: left alone
+      "[sign hall-B_2]\nport=10002\nColumns=5\nLine=2\nRows=3\nColor=1\nFLASHON=$20\n"
+      "Mine=kept\n"
+      "[sign a]\nPort=0\n"
+      "[sign b]\nPort=0\n");
+  ASSERT_FALSE(r.refusal) << r.refusal->Message();
+  ASSERT_EQ(r.signs.size(), 3u);
+  EXPECT_EQ(r.signs[0].name, "hall-B_2");
+  EXPECT_EQ(r.signs[0].section, "sign hall-B_2");
+  const SimulatorSettings& s = r.signs[0].settings;
+  EXPECT_EQ(s.remote, 10002) << "keys are matched without regard to case";
+  EXPECT_EQ(ChoicesOf(s).columns, "240");
+  EXPECT_EQ(ChoicesOf(s).lines, "20");
+  EXPECT_EQ(ChoicesOf(s).rows, "4");
+  EXPECT_TRUE(s.color);
+  EXPECT_EQ(s.eeprom.FlashOn, 0x20);
+  EXPECT_EQ(s.eeprom.FlashOff, 5) << "an absent parameter key gives its default";
+  EXPECT_EQ(r.signs[1].name, "a");
+  EXPECT_EQ(r.signs[1].settings.remote, 0);
+  EXPECT_EQ(ChoicesOf(r.signs[1].settings).columns, "96");
+  EXPECT_EQ(r.signs[2].settings.remote, 0) << "port 0 (any free port) may be used twice";
+}
+
+TEST_F(WallFileTest, FaultyFilesAreRefusedNamingSectionAndKey) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string section;  // at fault
+    std::string key;      // at fault (empty: the section as a whole)
+    std::string says;     // part of the message
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"no sign", "[PC]\nRemote=10001\n", "", "", "no section [sign NAME]"},
+      {"empty file", "", "", "", "no section [sign NAME]"},
+      {"name with a blank", "[sign a b]\nPort=1\n", "sign a b", "", "letters, digits"},
+      {"name with a dot", "[sign a.b]\nPort=1\n", "sign a.b", "", "letters, digits"},
+      {"no name", "[sign]\nPort=1\n", "sign", "", "letters, digits"},
+      {"name twice in other case", "[sign A]\nPort=1\n[sign x]\nPort=2\n[sign\ta]\nPort=3\n",
+       "sign\ta", "", "[sign A] too"},
+      {"port twice", "[sign a]\nPort=10001\n[sign b]\nPort=10002\n[sign c]\nPort=$2711\n",
+       "sign c", "Port", "10001 is the port of [sign a] too"},
+      {"default port twice", "[sign a]\n[sign b]\n", "sign b", "Port", "10001"},
+      {"port too high", "[sign a]\nPort=65536\n", "sign a", "Port", "'65536'"},
+      {"port negative", "[sign a]\nPort=-1\n", "sign a", "Port", "port number"},
+      {"port no number", "[sign a]\nPort=ten\n", "sign a", "Port", "'ten'"},
+      {"port empty", "[sign a]\nPort=\n", "sign a", "Port", "''"},
+      {"columns beyond list", "[sign a]\nPort=1\nColumns=6\n", "sign a", "Columns", "5 (240)"},
+      {"columns as LEDs", "[sign a]\nPort=1\nColumns=96\n", "sign a", "Columns", "0 (96)"},
+      {"line negative", "[sign a]\nPort=1\nLine=-1\n", "sign a", "Line", "'-1'"},
+      {"rows beyond list", "[sign a]\nPort=1\nRows=4\n", "sign a", "Rows", "3 (4)"},
+      {"colour word", "[sign a]\nPort=1\nColor=yes\n", "sign a", "Color", "0 (off) or 1 (on)"},
+      {"colour two", "[sign a]\nPort=1\nColor=2\n", "sign a", "Color", "'2'"},
+      {"parameter no number", "[sign a]\nPort=1\nFLASHOFF=5x\n", "sign a", "FLASHOFF",
+       "not an integer"},
+      {"a later sign at fault", "[sign a]\nPort=1\n[sign b]\nPort=2\nCLEAR=?\n", "sign b", "CLEAR",
+       "'?'"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WallReading r = Read(c.text);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->section, c.section);
+    EXPECT_EQ(r.refusal->key, c.key);
+    const std::string message = r.refusal->Message();
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    if (!c.section.empty()) {
+      EXPECT_EQ(message.rfind("[" + c.section + "]" + (c.key.empty() ? ":" : " " + c.key + ":"), 0),
+                0u)
+          << message;
+    }
+  }
+}
+
+TEST_F(WallFileTest, WritingASignBackKeepsEverySectionAndKeyTheProgramDoesNotKnow) {
+  WriteFileText(path,
+                "; the hall\n[sign a]\nPort=10001\nMine=1\n[notes]\nx=y\n[sign b]\nPort=10002\n"
+                "Columns=1\nOther=two words\n");
+  WallFileStore wall(path);
+  ASSERT_FALSE(wall.Load());
+  WallSignStore a(wall, "sign a");
+  WallSignStore b(wall, "sign b");
+  SimulatorSettings sa, sb;
+  ASSERT_FALSE(a.Load(sa));
+  ASSERT_FALSE(b.Load(sb));
+  EXPECT_EQ(sb.columns, 1);
+  sa.eeprom.FlashOn = 33;
+  sb.color = true;
+  a.Put(sa);
+  ASSERT_FALSE(b.Save(sb)) << "Save writes the file";
+
+  SettingsFile back = SettingsFile::AtPath(path);
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.GetString("sign a", "Mine", ""), "1");
+  EXPECT_EQ(back.GetString("notes", "x", ""), "y");
+  EXPECT_EQ(back.GetString("sign b", "Other", ""), "two words");
+  EXPECT_EQ(back.GetInteger("sign a", "FLASHON", 0), 33) << "Put reaches the file with Save";
+  EXPECT_EQ(back.GetInteger("sign b", "Color", 0), 1);
+  EXPECT_EQ(back.GetInteger("sign b", "Port", 0), 10002);
+  EXPECT_NE(ReadFileText(path).find("; the hall"), std::string::npos);
+  const WallReading again = ReadWall(back);
+  ASSERT_FALSE(again.refusal) << again.refusal->Message();
+  EXPECT_EQ(again.signs.size(), 2u);
+}
+
+TEST_F(WallFileTest, AMissingWallFileIsRefused) {
+  WallFileStore wall((dir / "none.INI").string());
+  const auto why = wall.Load();
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find("none.INI"), std::string::npos);
+}
+
+TEST_F(WallFileTest, TheExampleIsAWallOfMixedSizesOnConsecutivePorts) {
+  for (int count : {1, 12, 100}) {
+    SCOPED_TRACE(count);
+    const WallReading r = Read(WallExample(count));
+    ASSERT_FALSE(r.refusal) << r.refusal->Message();
+    ASSERT_EQ(r.signs.size(), static_cast<std::size_t>(count));
+    std::set<std::string> sizes;
+    for (int i = 0; i < count; ++i) {
+      const SimulatorSettings& s = r.signs[static_cast<std::size_t>(i)].settings;
+      EXPECT_EQ(s.remote, 10001 + i);
+      EXPECT_FALSE(UnchosenList(s));
+      const DisplayChoices c = ChoicesOf(s);
+      sizes.insert(c.columns + "x" + c.lines + "x" + c.rows + (c.color ? "c" : ""));
+    }
+    EXPECT_EQ(sizes.size(), std::min<std::size_t>(static_cast<std::size_t>(count), 6u));
+  }
+}
+
+}  // namespace

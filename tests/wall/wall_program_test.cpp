@@ -1,0 +1,181 @@
+// A wall of signs in one process, over real TCP on free ports: each packet
+// reaches only the sign whose port it was sent to ($G and $Z too), one
+// log with every sign's lines prefixed by its name, one recording naming
+// the sign of each line, and the wall file written back at the end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include <QTemporaryDir>
+
+#include "FileText.h"
+#include "LoopbackClient.h"
+#include "Packet.h"
+#include "PacketRecording.h"
+#include "SettingsFile.h"
+#include "WaitUntil.h"
+#include "WallProgram.h"
+
+namespace {
+
+std::vector<uint8_t> Packet(const std::string& payload) {
+  return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()),
+                     kBroadcastAddress);
+}
+
+std::string ShownText(SignRuntime& sign) {
+  const auto s = sign.State().Latest();
+  return s ? reinterpret_cast<const char*>(s->text) : "";
+}
+
+std::string Variable(SignRuntime& sign, int n) {
+  const auto s = sign.State().Latest();
+  if (!s) return "";
+  const auto* v = reinterpret_cast<const char*>(s->variables[n]);
+  return std::string(v, strnlen(v, sizeof s->variables[n]));
+}
+
+class WallProgramTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    out = std::tmpfile();
+    err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+  }
+  void TearDown() override {
+    program.reset();
+    std::fclose(out);
+    std::fclose(err);
+  }
+
+  std::string WallPath() const { return dir.filePath("wall.INI").toStdString(); }
+
+  // Writes the wall file and starts the wall on it.
+  void Start(const std::string& wall, std::shared_ptr<RecordingWriter> recorder = nullptr) {
+    WriteFileText(WallPath(), wall);
+    SignviewOptions options;
+    options.headless = true;
+    options.wall = QString::fromStdString(WallPath());
+    program = std::make_unique<WallProgram>(options, out, err);
+    const auto failure = program->Start(std::move(recorder));
+    ASSERT_FALSE(failure) << failure->message.toStdString();
+    for (const WallProgram::Sign& sign : program->Signs()) signs[sign.name] = sign.runtime.get();
+    // Every sign's first tick.
+    ASSERT_TRUE(WaitUntil([&] {
+      for (auto& [name, sign] : signs)
+        if (!sign->State().Latest()) return false;
+      return true;
+    }));
+  }
+
+  uint16_t Port(const std::string& name) { return signs.at(name)->Intake().Port(); }
+
+  static std::string Read(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+    return text;
+  }
+
+  QTemporaryDir dir;
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+  std::unique_ptr<WallProgram> program;
+  std::map<std::string, SignRuntime*> signs;
+};
+
+TEST_F(WallProgramTest, EachPacketChangesOnlyTheSignItWasSentTo) {
+  Start(
+      "[sign left]\nPort=0\nColumns=0\nMine=kept\n"
+      "[sign right]\nPort=0\nColumns=1\nLine=1\nColor=1\nFLASHON=7\n"
+      "[elsewhere]\nx=1\n");
+  ASSERT_EQ(signs.size(), 2u);
+  SignRuntime& left = *signs["left"];
+  SignRuntime& right = *signs["right"];
+  EXPECT_NE(Port("left"), Port("right"));
+  const std::string startText = ShownText(right);
+
+  ASSERT_TRUE(SendPacket(Port("left"), Packet("Left $I1")));
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(left) == "Left $I1\x03"; }));
+  EXPECT_EQ(ShownText(right), startText);
+
+  ASSERT_TRUE(SendPacket(Port("right"), Packet("Right $I1")));
+  ASSERT_TRUE(WaitUntil([&] { return ShownText(right) == "Right $I1\x03"; }));
+  ASSERT_TRUE(SendPacket(Port("left"), Packet("$Z1AB")));
+  ASSERT_TRUE(WaitUntil([&] { return Variable(left, 1) == "AB"; }));
+  // Period 'P' (80) and percentage '#' (35): 28 ticks on, 52 off.
+  ASSERT_TRUE(SendPacket(Port("right"), Packet("$GP#")));
+  ASSERT_TRUE(WaitUntil([&] { return right.Parameters().FlashOn == 28; }));
+  EXPECT_EQ(right.Parameters().FlashOff, 52);
+  EXPECT_EQ(left.Parameters().FlashOn, 10) << "the other sign keeps its own parameters";
+  EXPECT_EQ(left.Parameters().FlashOff, 5);
+  EXPECT_EQ(Variable(right, 1), std::string(20, ' ')) << "the variable is the sign's own";
+  EXPECT_EQ(ShownText(left), "Left $I1\x03");
+  EXPECT_EQ(left.Intake().PacketCount() - 1, 2);
+  EXPECT_EQ(right.Intake().PacketCount() - 1, 2);
+
+  EXPECT_EQ(program->Stop(), 0);
+  const std::string log = Read(out);
+  EXPECT_NE(log.find("[right] Flashing Parameters - $G\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[left] Flashing Parameters"), std::string::npos) << log;
+  for (std::size_t at = 0; at < log.size(); at = log.find('\n', at) + 1)
+    EXPECT_TRUE(log.compare(at, 7, "[left] ") == 0 || log.compare(at, 8, "[right] ") == 0)
+        << log.substr(at, log.find('\n', at) - at);
+
+  SettingsFile back = SettingsFile::AtPath(WallPath());
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.GetInteger("sign right", "FLASHON", 0), 28);
+  EXPECT_EQ(back.GetInteger("sign right", "FLASHOFF", 0), 52);
+  EXPECT_EQ(back.GetInteger("sign left", "FLASHON", 0), 10);
+  EXPECT_EQ(back.GetInteger("sign right", "Columns", -1), 1);
+  EXPECT_EQ(back.GetInteger("sign right", "Color", -1), 1);
+  EXPECT_EQ(back.GetInteger("sign left", "Port", -1), 0) << "port 0 stays any free port";
+  EXPECT_EQ(back.GetString("sign left", "Mine", ""), "kept");
+  EXPECT_EQ(back.GetString("elsewhere", "x", ""), "1");
+}
+
+TEST_F(WallProgramTest, TwentySignsEachShowTheirOwnTextAndRecordIntoOneFile) {
+  constexpr int kSigns = 20;
+  std::string wall;
+  for (int i = 0; i < kSigns; ++i)
+    wall += "[sign s" + std::to_string(i) + "]\nPort=0\nColumns=" + std::to_string(i % 6) +
+            "\nRows=" + std::to_string(i % 4) + "\n";
+  const std::string recording = dir.filePath("wall.jsonl").toStdString();
+  std::string error;
+  std::shared_ptr<RecordingWriter> recorder = RecordingWriter::Create(recording, &error);
+  ASSERT_TRUE(recorder) << error;
+  Start(wall, recorder);
+  recorder.reset();  // the signs hold it
+  ASSERT_EQ(signs.size(), static_cast<std::size_t>(kSigns));
+
+  auto text = [](int i) { return "Sign " + std::to_string(i); };
+  for (int i = 0; i < kSigns; ++i)
+    ASSERT_TRUE(SendPacket(Port("s" + std::to_string(i)), Packet(text(i))));
+  ASSERT_TRUE(WaitUntil([&] {
+    for (int i = 0; i < kSigns; ++i)
+      if (ShownText(*signs["s" + std::to_string(i)]) != text(i) + "\x03") return false;
+    return true;
+  }));
+  for (auto& [name, sign] : signs) EXPECT_EQ(sign->Intake().PacketCount() - 1, 1) << name;
+
+  EXPECT_EQ(program->Stop(), 0);
+  std::string why;
+  const auto read = ReadRecording(recording, &why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_TRUE(read->problems.empty());
+  ASSERT_EQ(read->packets.size(), static_cast<std::size_t>(kSigns));
+  std::map<std::string, std::string> bySign;
+  for (const RecordedPacket& p : read->packets)
+    bySign[p.sign] = std::string(p.bytes.begin(), p.bytes.end());
+  ASSERT_EQ(bySign.size(), static_cast<std::size_t>(kSigns));
+  for (int i = 0; i < kSigns; ++i) {
+    const auto bytes = Packet(text(i));
+    EXPECT_EQ(bySign["s" + std::to_string(i)], std::string(bytes.begin(), bytes.end()));
+  }
+}
+
+}  // namespace
