@@ -1,6 +1,6 @@
 #pragma once
 // The live pages' WebSocket: sends the LED states of signs (LedFrame.h)
-// only when they change, and each sign's last log line as a text message
+// only when they change, and each sign's last status line as a text message
 // {"sign":N,"status":"…"}. A page that connects gets every sign it follows
 // at once, then only changes; a page that follows no change gets nothing.
 //
@@ -47,7 +47,7 @@ public:
 
   // Sign number's picture changed: snapshot is what it shows now.
   void Publish(int sign, const EngineSnapshot& snapshot);
-  // Sign number's last log line.
+  // Sign number's last status line.
   void PublishStatus(int sign, const QString& line);
 
   // Pages connected now.
