@@ -298,6 +298,10 @@ TEST_F(RuntimeTest, ViewsAreToldOfTicksThatChangeThePicture) {
   QObject::connect(sign.get(), &SignRuntime::tickShown, [&] { ++shown; });
   ASSERT_TRUE(SendPacket(sign->Intake().Port(), Packet("Still")));
   ASSERT_TRUE(WaitUntil([&] { return ShownText(*sign) == "Still\x03" && shown > 0; }));
+  // The state has a tick before its signal reaches the main thread: the
+  // count is taken once the text's own signal has surely come.
+  const uint64_t textTick = sign->State().Latest()->tick;
+  ASSERT_TRUE(WaitUntil([&] { return sign->State().Latest()->tick >= textTick + 3; }));
   const int afterText = shown;
   const uint64_t tick = sign->State().Latest()->tick;
   ASSERT_TRUE(WaitUntil([&] { return sign->State().Latest()->tick >= tick + 15; }));
