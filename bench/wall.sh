@@ -85,16 +85,21 @@ class Wall:
             for i in range(count):
                 f.write("[sign s%d]\nPort=0\nColumns=%d\nLine=%d\nRows=%d\nColor=%d\n"
                         % (i, columns, line, rows, color))
+        self.count = count
         self.out = open(os.path.join(work, "out-%d.txt" % count), "wb")
-        self.err = open(os.path.join(work, "err-%d.txt" % count), "wb+")
+        # signview writes its standard error through a handle of its own;
+        # this script reads the file through another, so neither moves the
+        # other's offset.
+        err_path = os.path.join(work, "err-%d.txt" % count)
+        self.err = open(err_path, "wb")
         self.started = time.monotonic()
         self.process = subprocess.Popen(
             [signview, "--headless", "--wall", path, "--http", "0"],
             stdout=self.out, stderr=self.err)
         self.pid = self.process.pid
         while True:
-            self.err.seek(0)
-            text = self.err.read().decode()
+            with open(err_path, "rb") as f:
+                text = f.read().decode()
             match = re.search(r"the wall on http://[^:]+:(\d+)/", text)
             if match:
                 break
@@ -103,8 +108,10 @@ class Wall:
             time.sleep(0.05)
         self.start_seconds = time.monotonic() - self.started
         self.http = int(match.group(1))
-        self.ports = {m.group(1): int(m.group(2)) for m in
-                      re.finditer(r"\[(\w+)\] .*packets on port (\d+)", text)}
+        # The ports as the wall itself names them.
+        self.ports = {sign["name"]: sign["port"] for sign in self.signs()}
+        if len(self.ports) != count:
+            sys.exit("the wall names %d signs of %d: %s" % (len(self.ports), count, text))
 
     def signs(self):
         connection = http.client.HTTPConnection("127.0.0.1", self.http, timeout=30)
@@ -114,8 +121,12 @@ class Wall:
         return json.loads(body)["signs"]
 
     def send_all(self, payload_of):
+        sent = set()
         for name, port in self.ports.items():
             send(port, payload_of(name))
+            sent.add(name)
+        if len(sent) != self.count:
+            sys.exit("sent to %d signs of %d" % (len(sent), self.count))
 
     def logged(self, what):
         """How many log lines of each sign hold `what`."""

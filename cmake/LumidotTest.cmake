@@ -1,9 +1,19 @@
 # lumidot_add_test(NAME SOURCES ... LIBS ...)
 # One GoogleTest executable per component, registered with CTest. Tests run
 # in the folder of the executables, where the font files lie.
+# A test on the Qt tests' main (${qt_test_main}, which links every Qt module
+# the Qt tests' precompiled headers were made with) starts from those; a
+# test without Qt from the plain ones; a test that says QT (Qt, but not all
+# of those modules) parses its own headers.
 function(lumidot_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if("${ARG_SOURCES}" MATCHES "lumidot_test_qt_main")
+    lumidot_use_pch(${name} lumidot_pch_test_qt)
+    target_link_libraries(${name} PRIVATE lumidot_test_loopback)
+  elseif(NOT ARG_QT)
+    lumidot_use_pch(${name} lumidot_pch_test_plain)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})

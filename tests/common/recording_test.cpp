@@ -3,8 +3,6 @@
 // lines survive a recorder killed while it writes.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "PacketRecording.h"
+#include "SaverChild.h"
 
 namespace {
 
@@ -151,40 +150,19 @@ TEST(Recording, TheWriterAppendsLinesFromManyThreadsWhole) {
 
 TEST(Recording, ARecorderKilledWhileWritingLosesNoLineItHadWritten) {
   const std::string path = TempPath("recording-kill");
-  // The child records as fast as it can and says how many lines it has
-  // appended through a pipe; it is killed at some moment of that.
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    std::string error;
-    auto writer = RecordingWriter::Create(path, &error);
-    if (!writer) ::_exit(3);
-    const std::vector<uint8_t> bytes(300, 0x41);
-    for (uint32_t n = 1;; ++n) {
-      if (writer->Record(bytes, "127.0.0.1:40000")) ::_exit(4);
-      if (::write(pipeFds[1], &n, sizeof n) != sizeof n) ::_exit(5);
-    }
-  }
-  ::close(pipeFds[1]);
-  uint32_t appended = 0, n = 0;
-  while (appended < 2000 && ::read(pipeFds[0], &n, sizeof n) == sizeof n) appended = n;
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  while (::read(pipeFds[0], &n, sizeof n) == sizeof n) appended = n;
-  ::close(pipeFds[0]);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  // The recorder (a program of its own) records as fast as it can and says
+  // each line it has appended; it is killed once it has said 2000.
+  const int appended = RunSaverUntilKilled({"record", path}, std::chrono::microseconds(0), 2000);
+  ASSERT_GE(appended, 2000);
 
   std::string error;
   const auto r = ReadRecording(path, &error);
   ASSERT_TRUE(r) << error;
   // Every line the child had finished is there, whole; at most the line it
   // was writing is cut short, and only that one is a problem.
-  EXPECT_GE(r->packets.size(), appended);
-  EXPECT_LE(r->packets.size(), appended + 1);
+  const auto lines = static_cast<std::size_t>(appended);
+  EXPECT_GE(r->packets.size(), lines);
+  EXPECT_LE(r->packets.size(), lines + 1);
   EXPECT_LE(r->problems.size(), 1u);
   for (const auto& p : r->problems) EXPECT_TRUE(p.torn);
   for (const auto& p : r->packets) ASSERT_EQ(p.bytes, std::vector<uint8_t>(300, 0x41));

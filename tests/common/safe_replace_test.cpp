@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SafeReplace.h"
+#include "SaverChild.h"
 
 namespace fs = std::filesystem;
 
@@ -96,30 +97,21 @@ TEST_P(SafeReplaceTest, OnlyTemporaryFilesWithoutAWriterAreRemoved) {
                                       "signview.INI", "signview.INI.new"}));
 }
 
-// A child replaces the file again and again and is killed at a random
-// moment, many times. Whatever the moment, the file is one whole version,
-// and once the next writer (or reader) has cleaned up, nothing else is left.
+// A writer replaces the file again and again and is killed at a random
+// moment of that, many times. Whatever the moment, the file is one whole
+// version, and once the next writer (or reader) has cleaned up, nothing
+// else is left.
 TEST_P(SafeReplaceTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndNoTemporaryFile) {
   const fs::path path = root_ / "signview.INI";
-  std::set<std::string> versions;
-  for (int v = 0; v < 4; ++v)
-    versions.insert("[PC]\nRemote=" + std::to_string(v) + "\n" + std::string(v * 3000, 'x') + "\n");
-  ASSERT_TRUE(ReplaceFileSafely(path, *versions.begin(), GetParam()));
+  const auto all = SaverReplaceVersions();
+  const std::set<std::string> versions(all.begin(), all.end());
+  const std::string kind = GetParam() == NewFileKind::Named ? "named" : "unnamed";
 
   std::mt19937 random(12345);
   int leftAfterKills = 0;
   for (int kill = 0; kill < 150; ++kill) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (;;) {
-        for (const std::string& v : versions) ReplaceFileSafely(path, v, GetParam());
-      }
-    }
-    usleep(200 + random() % 3000);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto then = std::chrono::microseconds(random() % 3000);
+    ASSERT_GT(RunSaverUntilKilled({"replace", path.string(), kind}, then), 0) << "kill " << kill;
     ASSERT_TRUE(versions.count(ReadText(path))) << "after kill " << kill;
     leftAfterKills = static_cast<int>(Names(root_).size()) - 1;
   }

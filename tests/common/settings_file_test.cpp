@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "SaverChild.h"
 #include "SettingsFile.h"
 
 namespace fs = std::filesystem;
@@ -516,27 +517,18 @@ TEST_F(SettingsFileTest, AReadOnlySettingsFileIsNotReplaced) {
 
 // signview killed again and again while it saves: the file is always a
 // whole one, and the next start leaves no temporary file of the killed
-// saves behind.
+// saves behind. The saver is a program of its own, killed only once it has
+// made its first whole save, at a random moment of the saves that follow.
 TEST_F(SettingsFileTest, KillingAProgramWhileItSavesLeavesNoTemporaryFiles) {
   const fs::path path = root_ / "signview.INI";
   std::mt19937 random(2024);
   for (int kill = 0; kill < 150; ++kill) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int32_t n = 0;; ++n) {
-        SettingsFile settings = SettingsFile::AtPath(path);
-        settings.Load();
-        settings.SetInteger("PC", "Remote", n);
-        settings.SetString("PC", "Padding",
-                           std::string(static_cast<std::size_t>(n % 7) * 500, 'x'));
-        settings.Save();
-      }
-    }
-    usleep(300 + random() % 3000);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const auto then = std::chrono::microseconds(random() % 3000);
+    ASSERT_GT(RunSaverUntilKilled({"settings", path.string()}, then), 0) << "kill " << kill;
+    SettingsFile between = SettingsFile::AtPath(path);
+    ASSERT_TRUE(between.Load()) << "kill " << kill;
+    ASSERT_EQ(between.LoadNote(), std::nullopt) << "kill " << kill;
+    ASSERT_NE(between.GetInteger("PC", "Remote", -1), -1) << "kill " << kill;
   }
   SettingsFile next = SettingsFile::AtPath(path);  // the next start
   ASSERT_TRUE(next.Load());

@@ -1,0 +1,15 @@
+// The Qt headers of the window rooms: qt_core.h and the widgets.
+#pragma once
+#include "qt_core.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
