@@ -13,6 +13,7 @@ function(lumidot_add_test name)
     target_link_libraries(${name} PRIVATE lumidot_test_loopback)
   elseif(NOT ARG_QT)
     lumidot_use_pch(${name} lumidot_pch_test_plain)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)  # no Qt, nothing to moc
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
