@@ -35,6 +35,7 @@ struct SettingsFile::Impl {
   // Comment lines at the end of the file, which the writer would drop.
   std::string trailingComments;
   std::optional<std::string> loadNote;
+  std::optional<IniFault> loadFault;
   std::optional<std::string> saveNote;
   bool firstUse = false;  // in the configuration folder, not written there yet
 
@@ -165,6 +166,7 @@ bool SettingsFile::Load() {
   impl_->ini.Reset();
   impl_->ini.SetUnicode(false);  // until a byte order mark says otherwise
   impl_->loadNote.reset();
+  impl_->loadFault.reset();
   impl_->trailingComments.clear();
   // Temporary files of a save that was killed half way go at the start.
   RemoveStaleTemporaryFiles(FolderOf(impl_->path), fs::path(impl_->path).filename().string());
@@ -182,6 +184,11 @@ bool SettingsFile::Load() {
     impl_->loadNote = "The settings file " + impl_->readPath + " is not a text INI file (" +
                       *problem + "); its settings are read as far as they go, and it is never " +
                       "overwritten";
+    impl_->loadFault =
+        whole ? IniTextFault(*bytes)
+              : IniFault{IniLineAt(*bytes, bytes->size()),
+                         "reaches the limit of " + std::to_string(kMostBytesRead >> 20) +
+                             " MiB: the file is larger than a settings file can be"};
   }
   const std::string text = ReadableIniText(*bytes);
   impl_->trailingComments = TrailingComments(text);
@@ -287,6 +294,7 @@ std::optional<std::string> SettingsFile::Save() {
 }
 
 const std::optional<std::string>& SettingsFile::LoadNote() const { return impl_->loadNote; }
+const std::optional<IniFault>& SettingsFile::LoadFault() const { return impl_->loadFault; }
 const std::optional<std::string>& SettingsFile::SaveNote() const { return impl_->saveNote; }
 
 const std::string& SettingsFile::Path() const { return impl_->path; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "IniText.h"
+
 class SettingsFile {
 public:
   // The settings file fileName ("signview.INI") of a program whose
@@ -35,6 +37,10 @@ public:
   // text INI file (binary bytes, or lines that are no INI lines), which is
   // then never overwritten; nothing otherwise.
   const std::optional<std::string>& LoadNote() const;
+  // After Load: the same fault by line, for a reader that refuses such a
+  // file rather than read it as far as it goes (a file larger than the
+  // 16 MiB read counts as one, at the line that reaches the limit).
+  const std::optional<IniFault>& LoadFault() const;
 
   // The value of key in section, or fallback when the key is missing. Of a
   // key given twice the first value counts, as in Windows profile files.

@@ -44,6 +44,24 @@ std::optional<std::string> Value(const SettingsFile& file, const std::string& se
   return std::nullopt;
 }
 
+// Whether key is one a sign's section uses (any case).
+bool IsSignKey(std::string_view key) {
+  if (SameText(key, kWallPortKey) || SameText(key, "Color")) return true;
+  for (const DisplayList& list : kDisplayLists)
+    if (SameText(key, list.key)) return true;
+  for (const ParameterKey& p : kParameterKeys)
+    if (SameText(key, p.key)) return true;
+  return false;
+}
+
+// The key as section spells it, or as the program does when it is absent.
+std::string KeyAsWritten(const SettingsFile& file, const std::string& section,
+                         std::string_view key) {
+  for (const std::string& k : file.Keys(section))
+    if (SameText(k, key)) return k;
+  return std::string(key);
+}
+
 std::string ListText(const DisplayList& list) {
   std::string text;
   for (std::size_t i = 0; i < list.items.size(); ++i) {
@@ -110,6 +128,13 @@ WallReading ReadWall(const SettingsFile& file) {
       return reading;
     }
     WallSign sign{*name, section, {}};
+    for (const std::string& key : file.Keys(section)) {
+      if (!IsSignKey(key))
+        reading.warnings.push_back(
+            "[" + section + "] " + key +
+            ": not a key of a sign (Port, Columns, Line, Rows, Color and the "
+            "parameter-memory keys); ignored, and kept in the file");
+    }
     if (auto refusal = ReadWallSign(file, section, sign.settings)) {
       reading.refusal = refusal;
       return reading;
@@ -137,13 +162,23 @@ WallReading ReadWall(const SettingsFile& file) {
   return reading;
 }
 
-void WriteWallSign(SettingsFile& file, const std::string& section, const SimulatorSettings& s) {
-  file.SetInteger(section, std::string(kWallPortKey), s.remote);
-  for (const DisplayList& list : kDisplayLists)
-    file.SetInteger(section, std::string(list.key), s.*list.index);
-  file.SetBool(section, "Color", s.color);
-  for (const ParameterKey& p : kParameterKeys)
-    file.SetInteger(section, std::string(p.key), p.get(s.eeprom));
+bool WriteWallSign(SettingsFile& file, const std::string& section, const SimulatorSettings& s) {
+  // What the section says now: a key whose value did not change keeps the
+  // form it has (FLASHON=0x10 stays so), and an absent key whose default
+  // still holds stays absent.
+  SimulatorSettings was;
+  if (ReadWallSign(file, section, was)) was = SimulatorSettings{};
+  bool changed = false;
+  auto put = [&](std::string_view key, int32_t now, int32_t before) {
+    if (now == before) return;
+    file.SetInteger(section, KeyAsWritten(file, section, key), now);
+    changed = true;
+  };
+  put(kWallPortKey, s.remote, was.remote);
+  for (const DisplayList& list : kDisplayLists) put(list.key, s.*list.index, was.*list.index);
+  put("Color", s.color ? 1 : 0, was.color ? 1 : 0);
+  for (const ParameterKey& p : kParameterKeys) put(p.key, p.get(s.eeprom), p.get(was.eeprom));
+  return changed;
 }
 
 std::string WallExample(int count, int firstPort) {

@@ -130,12 +130,32 @@ TEST_F(WallProgramTest, EachPacketChangesOnlyTheSignItWasSentTo) {
   ASSERT_TRUE(back.Load());
   EXPECT_EQ(back.GetInteger("sign right", "FLASHON", 0), 28);
   EXPECT_EQ(back.GetInteger("sign right", "FLASHOFF", 0), 52);
-  EXPECT_EQ(back.GetInteger("sign left", "FLASHON", 0), 10);
+  EXPECT_EQ(back.GetString("sign left", "FLASHON", "absent"), "absent")
+      << "a key that was not there and did not change is not added";
   EXPECT_EQ(back.GetInteger("sign right", "Columns", -1), 1);
   EXPECT_EQ(back.GetInteger("sign right", "Color", -1), 1);
   EXPECT_EQ(back.GetInteger("sign left", "Port", -1), 0) << "port 0 stays any free port";
   EXPECT_EQ(back.GetString("sign left", "Mine", ""), "kept");
   EXPECT_EQ(back.GetString("elsewhere", "x", ""), "1");
+}
+
+TEST_F(WallProgramTest, AWriteBackBesideAFileMadeBinaryMeanwhileIsSaidOnStandardError) {
+  Start("[sign a]\nPort=0\n");
+  ASSERT_TRUE(SendPacket(Port("a"), Packet("$GP#")));
+  ASSERT_TRUE(WaitUntil([&] { return signs["a"]->Parameters().FlashOn == 28; }));
+  using namespace std::string_literals;
+  const std::string binary =
+      "\x7F"
+      "ELF\0\0"s;
+  WriteFileText(WallPath(), binary);
+
+  EXPECT_EQ(program->Stop(), 0);
+  EXPECT_EQ(ReadFileText(WallPath()), binary) << "a file that is no INI file is left alone";
+  const std::string said = Read(err);
+  EXPECT_NE(said.find("saved to " + WallPath() + ".new"), std::string::npos) << said;
+  SettingsFile beside = SettingsFile::AtPath(WallPath() + ".new");
+  ASSERT_TRUE(beside.Load());
+  EXPECT_EQ(beside.GetInteger("sign a", "FLASHON", 0), 28);
 }
 
 TEST_F(WallProgramTest, TwentySignsEachShowTheirOwnTextAndRecordIntoOneFile) {
