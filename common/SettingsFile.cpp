@@ -37,7 +37,8 @@ struct SettingsFile::Impl {
   std::optional<std::string> loadNote;
   std::optional<IniFault> loadFault;
   std::optional<std::string> saveNote;
-  bool firstUse = false;  // in the configuration folder, not written there yet
+  bool firstUse = false;        // in the configuration folder, not written there yet
+  bool inConfigFolder = false;  // the folder is made by the first save
 
   Impl() { ini.SetSpaces(false); }  // "key=value", as Windows writes them
 };
@@ -146,6 +147,7 @@ SettingsFile SettingsFile::ForProgram(const std::string& exeDir, const std::stri
 
   std::error_code ec;
   SettingsFile settings = AtPath((ConfigFolder() / fileName).string());
+  settings.impl_->inConfigFolder = true;
   settings.impl_->firstUse = !fs::exists(settings.impl_->path, ec);
   // Until the first save in the configuration folder, the copy that came
   // with the program (if any) gives the values.
@@ -168,8 +170,10 @@ bool SettingsFile::Load() {
   impl_->loadNote.reset();
   impl_->loadFault.reset();
   impl_->trailingComments.clear();
-  // Temporary files of a save that was killed half way go at the start.
-  RemoveStaleTemporaryFiles(FolderOf(impl_->path), fs::path(impl_->path).filename().string());
+  // Temporary files of a save that was killed half way go at the start
+  // (beside the file a symbolic link leads to: the save writes there).
+  const fs::path written = LinkTarget(impl_->path).value_or(impl_->path);
+  RemoveStaleTemporaryFiles(FolderOf(written), written.filename().string());
 
   std::error_code ec;
   const fs::file_status status = fs::status(impl_->readPath, ec);
@@ -272,6 +276,10 @@ std::optional<std::string> SettingsFile::Save() {
   // stays as it is, and the settings go beside it.
   const std::optional<std::string> problem = ProblemOfFileAt(impl_->path);
   const std::string target = problem ? impl_->path + ".new" : impl_->path;
+  if (impl_->inConfigFolder) {
+    std::error_code ec;
+    fs::create_directories(FolderOf(impl_->path), ec);  // a failure shows in the write
+  }
   if (!MayReplaceFile(target)) return "Unable to write to " + target;
   // A file that already holds these very bytes is left as it is: most
   // closes change nothing, and replacing the file waits for the disk twice

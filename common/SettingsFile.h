@@ -67,8 +67,10 @@ public:
   // Writes the file so that a crash, a kill or a power loss never leaves it
   // damaged or empty, nor a temporary file beside it: a new file, flushed
   // to disk, then renamed over the old one. Creates the configuration
-  // folder when needed; a file that holds these very bytes already is left
-  // alone. A file at Path() that is not a text INI file is left as it is
+  // folder when the file lives there (ForProgram); any other missing
+  // folder is an error. A symbolic link is written through: the link stays
+  // and the file it leads to gets the new contents. A file that holds these
+  // very bytes already is left alone. A file at Path() that is not a text INI file is left as it is
   // and the settings go to Path() + ".new" instead (SaveNote then says so).
   // Returns "Unable to write to <file>" when the file cannot be written, a
   // read-only one (mode 0444) included, else nothing.

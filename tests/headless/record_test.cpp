@@ -134,6 +134,7 @@ TEST(HeadlessRecording, AFileThatCannotBeWrittenEndsSignviewAtStart) {
     EXPECT_TRUE(run.err.startsWith("signview: --record: cannot write " + unwritable.toUtf8()))
         << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(settings));
+    EXPECT_FALSE(QDir(dir.filePath("no")).exists()) << "no folder made for the recording";
   }
   const ProgramRun empty = RunSignview({"--headless", "--record="});
   EXPECT_EQ(empty.code, 2);

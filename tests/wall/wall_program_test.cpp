@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <map>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "FileText.h"
@@ -156,6 +159,30 @@ TEST_F(WallProgramTest, AWriteBackBesideAFileMadeBinaryMeanwhileIsSaidOnStandard
   SettingsFile beside = SettingsFile::AtPath(WallPath() + ".new");
   ASSERT_TRUE(beside.Load());
   EXPECT_EQ(beside.GetInteger("sign a", "FLASHON", 0), 28);
+}
+
+TEST_F(WallProgramTest, AWallFileThatIsASymbolicLinkIsWrittenThroughIt) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+  const std::string target = dir.filePath("real/hall.INI").toStdString();
+  WriteFileText(target, "[sign a]\nPort=0\n");
+  ASSERT_TRUE(QFile::link("real/hall.INI", QString::fromStdString(WallPath())));
+  SignviewOptions options;
+  options.headless = true;
+  options.wall = QString::fromStdString(WallPath());
+  program = std::make_unique<WallProgram>(options, out, err);
+  const auto failure = program->Start(nullptr);
+  ASSERT_FALSE(failure) << failure->message.toStdString();
+  SignRuntime& sign = *program->Signs().front().runtime;
+  ASSERT_TRUE(SendPacket(sign.Intake().Port(), Packet("$GP#")));
+  ASSERT_TRUE(WaitUntil([&] { return sign.Parameters().FlashOn == 28; }));
+
+  EXPECT_EQ(program->Stop(), 0) << Read(err);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(WallPath())).isSymLink());
+  SettingsFile back = SettingsFile::AtPath(target);
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.GetInteger("sign a", "FLASHON", 0), 28);
+  EXPECT_EQ(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"hall.INI"});
 }
 
 TEST_F(WallProgramTest, TwentySignsEachShowTheirOwnTextAndRecordIntoOneFile) {
