@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 #include "IntegerText.h"
 #include "PortNumber.h"
@@ -14,6 +15,12 @@ bool SameText(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// In lower case, as names and keys are told apart.
+std::string Folded(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -128,8 +135,9 @@ WallReading ReadWall(const SettingsFile& file) {
       return reading;
     }
     WallSign sign{*name, section, {}};
+    std::set<std::string> named;  // in lower case: a key given twice is named once
     for (const std::string& key : file.Keys(section)) {
-      if (!IsSignKey(key))
+      if (!IsSignKey(key) && named.insert(Folded(key)).second)
         reading.warnings.push_back(
             "[" + section + "] " + key +
             ": not a key of a sign (Port, Columns, Line, Rows, Color and the "
@@ -140,9 +148,7 @@ WallReading ReadWall(const SettingsFile& file) {
       return reading;
     }
     // Names are told apart without regard to case, as sections are.
-    std::string folded = *name;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (auto [it, added] = nameOwners.emplace(folded, section); !added) {
+    if (auto [it, added] = nameOwners.emplace(Folded(*name), section); !added) {
       reading.refusal = WallRefusal{section, "", "the name is that of [" + it->second + "] too"};
       return reading;
     }

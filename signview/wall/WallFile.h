@@ -6,7 +6,8 @@
 // display-type lists, as there) and the thirteen parameter-memory keys of
 // kParameterKeys; a key that is absent gives its default. Port 0 listens
 // on any free port. Other sections and keys are the user's and are kept
-// when the file is written back.
+// when the file is written back (another key in a sign's section is most
+// likely a misspelling, and ReadWall names it).
 #include <optional>
 #include <string>
 #include <vector>

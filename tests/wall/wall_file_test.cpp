@@ -224,7 +224,7 @@ TEST_F(WallFileTest, WritingBackChangesOnlyTheKeysWhoseValueChangedInTheirOwnFor
 TEST_F(WallFileTest, KeysNoSignUsesAreNamedOnceEachAndTheWallStillReads) {
   const WallReading r = Read(
       "[notes]\nColour=1\n"  // not a sign's section: the user's own
-      "[sign a]\nPort=1\nColour=1\nflashon=3\nMine=x\n"
+      "[sign a]\nPort=1\nColour=1\nflashon=3\nMine=x\ncolour=2\n"
       "[sign b]\nPort=2\nColour=0\n");
   ASSERT_FALSE(r.refusal) << r.refusal->Message();
   EXPECT_EQ(r.signs.size(), 2u);
