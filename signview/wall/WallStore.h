@@ -19,6 +19,7 @@ public:
   // file, line and fault), else nothing.
   std::optional<std::string> Load();
   SettingsFile& File() { return file_; }
+  const SettingsFile& File() const { return file_; }
   // Writes the file when a sign's section changed since it was read (a
   // wall that changed nothing leaves the file as the user wrote it, layout
   // and all). Returns why it could not be written. When the file was made
@@ -44,6 +45,7 @@ public:
 
   std::optional<std::string> Load(SimulatorSettings& settings) override;
   std::optional<std::string> Save(const SimulatorSettings& settings) override;
+  std::vector<std::string> Files() const override { return {wall_.File().Path()}; }
   // Puts the settings into the section without writing the file, for a
   // wall that writes every sign's section and then the file once.
   void Put(const SimulatorSettings& settings);
