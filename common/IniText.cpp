@@ -42,15 +42,34 @@ bool IsIniLine(std::string_view line) {
 
 }  // namespace
 
-std::optional<std::string> IniTextProblem(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (IsControlByte(c)) {
-      char words[64];
-      std::snprintf(words, sizeof words, "byte 0x%02X at offset %zu", c, i);
-      return words;
-    }
+std::size_t IniLineAt(std::string_view bytes, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+    // "\r\n" is one line break; a lone "\r" or "\n" is one too.
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+      ++line;
   }
+  return line;
+}
+
+namespace {
+
+// The first control byte, by offset, or none.
+std::optional<std::size_t> ControlByteAt(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (IsControlByte(static_cast<unsigned char>(bytes[i]))) return i;
+  return std::nullopt;
+}
+
+std::string ControlByteWords(std::string_view bytes, std::size_t offset) {
+  char words[64];
+  std::snprintf(words, sizeof words, "byte 0x%02X at offset %zu",
+                static_cast<unsigned char>(bytes[offset]), offset);
+  return words;
+}
+
+// The first fault of the lines, once no control byte is in them.
+std::optional<IniFault> LineFault(std::string_view bytes) {
   std::string_view rest = bytes;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
   // Section names seen, in lower case; "" for keys before the first section.
@@ -59,30 +78,44 @@ std::optional<std::string> IniTextProblem(std::string_view bytes) {
   for (std::size_t number = 1; !rest.empty(); ++number) {
     const auto end = rest.find_first_of("\r\n");
     const std::string_view line = rest.substr(0, end);
-    if (!IsIniLine(line)) {
-      return "line " + std::to_string(number) + " is no section, key=value line or comment";
-    }
+    if (!IsIniLine(line)) return IniFault{number, "is no section, key=value line or comment"};
     const std::string_view text = Trimmed(line);
     // Written first in the file (keys before the first section are), such
     // a line would read as a byte order mark and a shorter key. (The mark
     // that opens the file is no part of its first line.)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
-      return "line " + std::to_string(number) + " begins with a byte order mark";
+      return IniFault{number, "begins with a byte order mark"};
     if (!text.empty() && text.front() == '[') {
-      // The writer puts the lines of a section given twice together and
-      // drops the comment above the second header.
+      // The reader puts the lines of a section given twice together, and
+      // the writer drops the comment above the second header.
       section = Lowered(Trimmed(text.substr(1, text.size() - 2)));
       if (!sections.insert(section).second)
-        return "line " + std::to_string(number) + " repeats the section [" +
-               std::string(Trimmed(text.substr(1, text.size() - 2))) + "]";
+        return IniFault{number, "repeats the section [" +
+                                    std::string(Trimmed(text.substr(1, text.size() - 2))) + "]"};
     } else if (!text.empty() && text.front() != ';' && text.front() != '#') {
       sections.insert(section);
     }
     if (end == std::string_view::npos) break;
-    // "\r\n" is one line break; a lone "\r" or "\n" is one too.
     const std::size_t breakSize = rest.compare(end, 2, "\r\n") == 0 ? 2 : 1;
     rest.remove_prefix(end + breakSize);
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<IniFault> IniTextFault(std::string_view bytes) {
+  if (const auto offset = ControlByteAt(bytes)) {
+    return IniFault{IniLineAt(bytes, *offset),
+                    "holds " + ControlByteWords(bytes, *offset) + ", so it is no text file"};
+  }
+  return LineFault(bytes);
+}
+
+std::optional<std::string> IniTextProblem(std::string_view bytes) {
+  if (const auto offset = ControlByteAt(bytes)) return ControlByteWords(bytes, *offset);
+  if (auto fault = LineFault(bytes))
+    return "line " + std::to_string(fault->line) + " " + fault->what;
   return std::nullopt;
 }
 

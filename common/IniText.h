@@ -18,6 +18,20 @@
 // one (blanks aside).
 std::optional<std::string> IniTextProblem(std::string_view bytes);
 
+// The first fault of bytes that are not a text INI file, by line: the
+// line's number (from 1; a line break of any kind ends a line, as the reader
+// counts them) and what is wrong with it ("holds byte 0x00, so it is no text
+// file", "is no section, key=value line or comment", "repeats the section
+// [pc]").
+struct IniFault {
+  std::size_t line = 0;
+  std::string what;
+};
+std::optional<IniFault> IniTextFault(std::string_view bytes);
+
+// The number of the line that byte offset lies on (from 1).
+std::size_t IniLineAt(std::string_view bytes, std::size_t offset);
+
 // The comment lines of a text INI file that the INI writer would drop: those
 // after its last section or key line (after its opening comment when it has
 // none), from the line after that entry to the last comment, one "\n" after

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 
+#include "SafeReplace.h"
 #include "Utf8.h"
 
 namespace {
@@ -310,7 +311,16 @@ std::string RecordingTimeNow() {
 std::unique_ptr<RecordingWriter> RecordingWriter::Create(const std::string& path,
                                                          std::string* error,
                                                          Durability durability) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  // A plain file (or none yet) is made anew, empty, by the one writer of
+  // whole files, so a recording that cannot start leaves the old one
+  // whole; a pipe or a device (--record /dev/stdout) is written as it is.
+  struct stat st {};
+  const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  if (!special && !ReplaceFileSafely(path, "")) {
+    if (error) *error = SystemError(path);
+    return nullptr;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (error) *error = SystemError(path);
     return nullptr;

@@ -76,8 +76,9 @@ public:
   // (the line is on the disk: slower, one disk flush per packet).
   enum class Durability { ProgramCrash, PowerLoss };
 
-  // Creates the file, or empties it when it exists; the recording's clock
-  // starts now. Nothing, with the reason in error, when it cannot.
+  // Creates the file, or replaces it by an empty one when it exists (a
+  // symbolic link is written through); the folder must exist. The
+  // recording's clock starts now. Nothing, with the reason in error, when it cannot.
   static std::unique_ptr<RecordingWriter> Create(const std::string& path, std::string* error,
                                                  Durability durability = Durability::ProgramCrash);
   ~RecordingWriter();

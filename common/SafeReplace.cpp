@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string_view>
@@ -42,7 +43,7 @@ bool IsTemporaryName(const std::string& name, const std::string& fileName) {
 }
 
 // Writes all of data to fd; false on any error (the disk full included).
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
   const char* next = data.data();
   std::size_t left = data.size();
   while (left > 0) {
@@ -116,14 +117,14 @@ bool GiveName(NewFile& file, const fs::path& folder, const std::string& fileName
 
 enum class Outcome { Replaced, Failed, TryNamed, TryAgain };
 
-Outcome WriteOnce(const fs::path& path, const fs::path& folder, const std::string& data,
-                  NewFileKind kind, std::optional<mode_t> keepMode) {
+Outcome WriteOnce(const fs::path& path, const fs::path& folder, std::string_view data,
+                  NewFileKind kind, Flush flush, std::optional<mode_t> keepMode) {
   const std::string fileName = path.filename().string();
   NewFile file = kind == NewFileKind::Unnamed ? OpenUnnamed(folder) : OpenNamed(folder, fileName);
   if (file.fd < 0) return kind == NewFileKind::Unnamed ? Outcome::TryNamed : Outcome::Failed;
 
   bool written = (!keepMode || fchmod(file.fd, *keepMode) == 0) && WriteAll(file.fd, data) &&
-                 fsync(file.fd) == 0;
+                 (flush == Flush::None || fsync(file.fd) == 0);
   Outcome failure = Outcome::Failed;
   if (written && file.name.empty() && !GiveName(file, folder, fileName)) {
     written = false;
@@ -143,15 +144,36 @@ Outcome WriteOnce(const fs::path& path, const fs::path& folder, const std::strin
 
 }  // namespace
 
-bool ReplaceFileSafely(const fs::path& path, const std::string& data, NewFileKind kind) {
+std::optional<fs::path> LinkTarget(const fs::path& path) {
+  fs::path target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return target;
+    // A relative link is read from the link's own folder.
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+bool ReplaceFileSafely(const fs::path& requested, std::string_view data, NewFileKind kind,
+                       Flush flush) {
+  // Through a symbolic link the file it leads to gets the new contents,
+  // beside itself (a rename only replaces a name in its own folder).
+  const std::optional<fs::path> target = LinkTarget(requested);
+  if (!target) {
+    errno = ELOOP;
+    return false;
+  }
+  const fs::path& path = *target;
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) {
-      errno = ec.value();
-      return false;
-    }
+  struct stat where {};
+  if (stat(folder.c_str(), &where) != 0) return false;  // errno says why (ENOENT)
+  if (!S_ISDIR(where.st_mode)) {
+    errno = ENOTDIR;
+    return false;
   }
   RemoveStaleTemporaryFiles(folder, path.filename().string());
 
@@ -162,14 +184,22 @@ bool ReplaceFileSafely(const fs::path& path, const std::string& data, NewFileKin
   if (stat(path.c_str(), &old) == 0) keepMode = old.st_mode & 07777;
 
   for (int attempt = 0; attempt < 3; ++attempt) {
-    switch (WriteOnce(path, folder, data, kind, keepMode)) {
-      case Outcome::Replaced: SyncFolder(folder); return true;
+    switch (WriteOnce(path, folder, data, kind, flush, keepMode)) {
+      case Outcome::Replaced:
+        if (flush == Flush::ToDisk) SyncFolder(folder);
+        return true;
       case Outcome::Failed: return false;
       case Outcome::TryNamed: kind = NewFileKind::Named; break;
       case Outcome::TryAgain: break;
     }
   }
   return false;
+}
+
+std::optional<std::string> WriteFileWhole(const fs::path& path, std::string_view data,
+                                          Flush flush) {
+  if (ReplaceFileSafely(path, data, NewFileKind::Unnamed, flush)) return std::nullopt;
+  return std::string(std::strerror(errno));
 }
 
 void RemoveStaleTemporaryFiles(const fs::path& folder, const std::string& fileName) {

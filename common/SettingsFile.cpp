@@ -35,8 +35,10 @@ struct SettingsFile::Impl {
   // Comment lines at the end of the file, which the writer would drop.
   std::string trailingComments;
   std::optional<std::string> loadNote;
+  std::optional<IniFault> loadFault;
   std::optional<std::string> saveNote;
-  bool firstUse = false;  // in the configuration folder, not written there yet
+  bool firstUse = false;        // in the configuration folder, not written there yet
+  bool inConfigFolder = false;  // the folder is made by the first save
 
   Impl() { ini.SetSpaces(false); }  // "key=value", as Windows writes them
 };
@@ -145,6 +147,7 @@ SettingsFile SettingsFile::ForProgram(const std::string& exeDir, const std::stri
 
   std::error_code ec;
   SettingsFile settings = AtPath((ConfigFolder() / fileName).string());
+  settings.impl_->inConfigFolder = true;
   settings.impl_->firstUse = !fs::exists(settings.impl_->path, ec);
   // Until the first save in the configuration folder, the copy that came
   // with the program (if any) gives the values.
@@ -165,9 +168,12 @@ bool SettingsFile::Load() {
   impl_->ini.Reset();
   impl_->ini.SetUnicode(false);  // until a byte order mark says otherwise
   impl_->loadNote.reset();
+  impl_->loadFault.reset();
   impl_->trailingComments.clear();
-  // Temporary files of a save that was killed half way go at the start.
-  RemoveStaleTemporaryFiles(FolderOf(impl_->path), fs::path(impl_->path).filename().string());
+  // Temporary files of a save that was killed half way go at the start
+  // (beside the file a symbolic link leads to: the save writes there).
+  const fs::path written = LinkTarget(impl_->path).value_or(impl_->path);
+  RemoveStaleTemporaryFiles(FolderOf(written), written.filename().string());
 
   std::error_code ec;
   const fs::file_status status = fs::status(impl_->readPath, ec);
@@ -182,6 +188,11 @@ bool SettingsFile::Load() {
     impl_->loadNote = "The settings file " + impl_->readPath + " is not a text INI file (" +
                       *problem + "); its settings are read as far as they go, and it is never " +
                       "overwritten";
+    impl_->loadFault =
+        whole ? IniTextFault(*bytes)
+              : IniFault{IniLineAt(*bytes, bytes->size()),
+                         "reaches the limit of " + std::to_string(kMostBytesRead >> 20) +
+                             " MiB: the file is larger than a settings file can be"};
   }
   const std::string text = ReadableIniText(*bytes);
   impl_->trailingComments = TrailingComments(text);
@@ -265,6 +276,10 @@ std::optional<std::string> SettingsFile::Save() {
   // stays as it is, and the settings go beside it.
   const std::optional<std::string> problem = ProblemOfFileAt(impl_->path);
   const std::string target = problem ? impl_->path + ".new" : impl_->path;
+  if (impl_->inConfigFolder) {
+    std::error_code ec;
+    fs::create_directories(FolderOf(impl_->path), ec);  // a failure shows in the write
+  }
   if (!MayReplaceFile(target)) return "Unable to write to " + target;
   // A file that already holds these very bytes is left as it is: most
   // closes change nothing, and replacing the file waits for the disk twice
@@ -287,6 +302,7 @@ std::optional<std::string> SettingsFile::Save() {
 }
 
 const std::optional<std::string>& SettingsFile::LoadNote() const { return impl_->loadNote; }
+const std::optional<IniFault>& SettingsFile::LoadFault() const { return impl_->loadFault; }
 const std::optional<std::string>& SettingsFile::SaveNote() const { return impl_->saveNote; }
 
 const std::string& SettingsFile::Path() const { return impl_->path; }

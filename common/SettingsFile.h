@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "IniText.h"
+
 class SettingsFile {
 public:
   // The settings file fileName ("signview.INI") of a program whose
@@ -35,6 +37,10 @@ public:
   // text INI file (binary bytes, or lines that are no INI lines), which is
   // then never overwritten; nothing otherwise.
   const std::optional<std::string>& LoadNote() const;
+  // After Load: the same fault by line, for a reader that refuses such a
+  // file rather than read it as far as it goes (a file larger than the
+  // 16 MiB read counts as one, at the line that reaches the limit).
+  const std::optional<IniFault>& LoadFault() const;
 
   // The value of key in section, or fallback when the key is missing. Of a
   // key given twice the first value counts, as in Windows profile files.
@@ -61,8 +67,10 @@ public:
   // Writes the file so that a crash, a kill or a power loss never leaves it
   // damaged or empty, nor a temporary file beside it: a new file, flushed
   // to disk, then renamed over the old one. Creates the configuration
-  // folder when needed; a file that holds these very bytes already is left
-  // alone. A file at Path() that is not a text INI file is left as it is
+  // folder when the file lives there (ForProgram); any other missing
+  // folder is an error. A symbolic link is written through: the link stays
+  // and the file it leads to gets the new contents. A file that holds these
+  // very bytes already is left alone. A file at Path() that is not a text INI file is left as it is
   // and the settings go to Path() + ".new" instead (SaveNote then says so).
   // Returns "Unable to write to <file>" when the file cannot be written, a
   // read-only one (mode 0444) included, else nothing.

@@ -133,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteSimulatorSettings(file, settings);
   const std::string text = file.Text();
 
+  // The note for the log and the fault by line (which a wall refuses)
+  // come together, and the fault's line lies within the file.
+  if (file.LoadNote().has_value() != file.LoadFault().has_value()) __builtin_trap();
+  if (file.LoadFault() && (file.LoadFault()->line < 1 || file.LoadFault()->line > size + 1))
+    __builtin_trap();
   if (!file.LoadNote()) {
     if (IniTextProblem(text)) __builtin_trap();
     const std::set<std::string> written = LinesOf(WithoutByteOrderMark(text));

@@ -17,6 +17,7 @@
 #include "PngImage.h"
 #include "ProgramFolders.h"
 #include "RenderOptions.h"
+#include "SafeReplace.h"
 #include "SettingsFile.h"
 #include "SignRun.h"
 #include "SimulatorSettings.h"
@@ -29,37 +30,6 @@ int Usage(std::FILE* err, const std::string& why) {
 }
 
 }  // namespace
-
-std::optional<std::string> WriteFileAtomically(const std::string& path,
-                                               const std::vector<uint8_t>& bytes) {
-  // A new name beside the file; mode 0666 less the umask, as for any file
-  // the user makes.
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) return std::string(std::strerror(errno));
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return why;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return why;
-  }
-  return std::nullopt;
-}
 
 int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   const auto parsed = ParseRenderOptions(args);
@@ -148,7 +118,8 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     }
     bytes = std::move(*encoded);
   }
-  if (const auto error = WriteFileAtomically(o.out, bytes)) {
+  const std::string_view whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const auto error = WriteFileWhole(o.out, whole)) {
     std::fprintf(err, "signview: cannot write %s: %s\n", o.out.c_str(), error->c_str());
     return 1;
   }

@@ -11,8 +11,3 @@
 // The engine's log lines go to out, messages to err. Returns the exit
 // code: 0 written, 1 the file could not be written, 2 bad usage.
 int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
-
-// Writes bytes to path so that no reader ever sees a half-written file: a
-// new file beside it, then renamed over it. Nothing on success, else why.
-std::optional<std::string> WriteFileAtomically(const std::string& path,
-                                               const std::vector<uint8_t>& bytes);

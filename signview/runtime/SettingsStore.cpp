@@ -24,3 +24,8 @@ std::optional<std::string> FileSettingsStore::Save(const SimulatorSettings& sett
   if (auto note = file.SaveNote()) notes_.push_back(*note);
   return failure;
 }
+
+std::vector<std::string> FileSettingsStore::Files() const {
+  const SettingsFile file = open_();
+  return {file.Path(), file.ReadPath()};
+}

@@ -30,6 +30,10 @@ public:
   // which is no text INI file is read as far as it goes and the settings
   // were saved beside it), oldest first.
   virtual std::vector<std::string> Notes() const { return {}; }
+
+  // The files the store reads and writes, for a writer of other files
+  // (a recording) that must not overwrite them; none for a store in memory.
+  virtual std::vector<std::string> Files() const { return {}; }
 };
 
 // The settings in a settings file of their own ("signview.INI").
@@ -42,6 +46,7 @@ public:
   std::optional<std::string> Load(SimulatorSettings& settings) override;
   std::optional<std::string> Save(const SimulatorSettings& settings) override;
   std::vector<std::string> Notes() const override { return notes_; }
+  std::vector<std::string> Files() const override;
 
 private:
   std::function<SettingsFile()> open_;

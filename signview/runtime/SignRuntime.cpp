@@ -1,5 +1,6 @@
 #include "SignRuntime.h"
 
+#include "SameFile.h"
 #include "Tsiml.h"
 
 SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
@@ -115,6 +116,11 @@ void SignRuntime::RecordShared(std::shared_ptr<RecordingWriter> recorder, const 
 }
 
 std::optional<std::string> SignRuntime::StartRecording(const std::string& path) {
+  // A recording made anew over the settings file would empty it, and the
+  // settings written at the end would then replace the recording.
+  for (const std::string& settings : store_ ? store_->Files() : std::vector<std::string>{})
+    if (IsSameFile(path, settings))
+      return path + " is the settings file; a recording would overwrite it";
   std::string error;
   auto recorder = RecordingWriter::Create(path, &error);
   if (!recorder) return error;

@@ -103,7 +103,8 @@ public:
   // names this sign as sign. The recorder lives while any sign holds it.
   void RecordShared(std::shared_ptr<RecordingWriter> recorder, const std::string& sign);
   // Starts recording into the file at path (made anew). Returns why it
-  // cannot; a recording before goes on then.
+  // cannot (the settings file is refused too); a recording before goes on
+  // then.
   std::optional<std::string> StartRecording(const std::string& path);
   // Ends the recording, if one runs; the log says how many packets it holds.
   void StopRecording();

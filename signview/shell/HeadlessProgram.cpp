@@ -120,7 +120,9 @@ void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
   if (!options_.snapshot.isEmpty()) {
     QString error;
     const ClientPicture picture = RenderPicture(snapshot, snapshot.flashPhase == 1);
-    if (picture.width > 0 && !WritePngAtomically(picture, options_.snapshot, &error)) {
+    // Rewritten on every change of the picture: whole after a kill, but not
+    // flushed to the disk each time.
+    if (picture.width > 0 && !WritePngAtomically(picture, options_.snapshot, &error, Flush::None)) {
       // Said once, not every tick, until a write succeeds again.
       if (error != snapshotError_)
         std::fprintf(err_, "signview: cannot write %s: %s\n", qPrintable(options_.snapshot),

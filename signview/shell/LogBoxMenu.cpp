@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 
+#include "SafeReplace.h"
 #include "SignRuntime.h"
 
 LogBoxMenu::LogBoxMenu(QPlainTextEdit& box, SignRuntime& runtime, QObject* parent)
@@ -65,9 +65,11 @@ QMenu* LogBoxMenu::MakeMenu() {
 std::optional<QString> LogBoxMenu::SaveTo(const QString& path) {
   QString text = box_.toPlainText();
   if (!text.isEmpty()) text += QLatin1Char('\n');
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-    return QStringLiteral("The log could not be written to %1: %2").arg(path, file.errorString());
+  const QByteArray bytes = text.toUtf8();
+  if (const auto failure =
+          WriteFileWhole(path.toStdString(), std::string_view(bytes.constData(), bytes.size())))
+    return QStringLiteral("The log could not be written to %1: %2")
+        .arg(path, QString::fromStdString(*failure));
   return std::nullopt;
 }
 

@@ -98,7 +98,10 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
       "file with a \"sign\" field per line, and the file is written back at the end.",
       "file");
   const QCommandLineOption wallExample(
-      "wall-example", "Prints a wall file of n signs of mixed sizes on ports 10001 on.", "n");
+      "wall-example",
+      "Prints a wall file of n signs of mixed sizes on consecutive ports from 10001 (or from "
+      "--port).",
+      "n");
   // Handled before this parser (ExplainProgram.h); listed for --help.
   const QCommandLineOption explain(
       "explain",
@@ -117,14 +120,26 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty())
     return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
   if (parser.isSet(wallExample)) {
-    // Consecutive ports from 10001 up to the highest port.
-    constexpr int kMostSigns = kHighestPort - 10001 + 1;
+    // Consecutive ports from the first up to the highest port.
+    int firstPort = 10001;
+    if (parser.isSet(port)) {
+      const std::optional<int> chosen = PacketPort(parser.value(port));
+      if (!chosen)
+        return refuse(QString("--port '%1' is not %2")
+                          .arg(parser.value(port),
+                               QString::fromLatin1(kPortRangeText.data(), kPortRangeText.size())));
+      firstPort = *chosen;
+    }
+    const int mostSigns = kHighestPort - firstPort + 1;
     const QString text = parser.value(wallExample);
     const std::optional<int32_t> count = ParseInteger(text.toStdString());
-    if (!count || *count < 1 || *count > kMostSigns)
-      return refuse(
-          QString("--wall-example '%1' is not a number from 1 to %2").arg(text).arg(kMostSigns));
-    QString example = QString::fromStdString(WallExample(*count));
+    if (!count || *count < 1 || *count > mostSigns)
+      return refuse(QString("--wall-example '%1' is not a number from 1 to %2 (ports %3 to %4)")
+                        .arg(text)
+                        .arg(mostSigns)
+                        .arg(firstPort)
+                        .arg(kHighestPort));
+    QString example = QString::fromStdString(WallExample(*count, firstPort));
     example.chop(1);  // the line break that ends the text is printed with it
     return CommandLineExit{0, example};
   }

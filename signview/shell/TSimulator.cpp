@@ -7,10 +7,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSaveFile>
 
 #include "HistoryAnimation.h"
 #include "PngImage.h"
+#include "SafeReplace.h"
 #include "SignRuntime.h"
 
 TSimulator::TSimulator(SignRuntime& runtime, QWidget* parent)
@@ -145,13 +145,10 @@ std::optional<QString> TSimulator::SaveRecentGif(const QString& path, int second
   const auto gif = HistoryGif(runtime_.History().Recent(int64_t{seconds} * 1000), zoom_);
   if (!gif)
     return QStringLiteral("The sign has shown nothing in the last %1 seconds.").arg(seconds);
-  // A new file beside the old one, renamed over it when whole.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(reinterpret_cast<const char*>(gif->data()), static_cast<qint64>(gif->size())) !=
-          static_cast<qint64>(gif->size()) ||
-      !file.commit())
-    return QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+  if (const auto failure =
+          WriteFileWhole(path.toStdString(),
+                         std::string_view(reinterpret_cast<const char*>(gif->data()), gif->size())))
+    return QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromStdString(*failure));
   return std::nullopt;
 }
 

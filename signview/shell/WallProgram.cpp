@@ -19,6 +19,8 @@ std::optional<WallProgram::StartFailure> WallProgram::MakeSigns() {
   if (reading.refusal)
     return StartFailure{
         2, "--wall " + path + ": " + QString::fromStdString(reading.refusal->Message())};
+  for (const std::string& warning : reading.warnings)
+    std::fprintf(err_, "signview: warning: --wall %s: %s\n", qPrintable(path), warning.c_str());
   signs_.reserve(reading.signs.size());
   for (const WallSign& sign : reading.signs) {
     auto store = std::make_unique<WallSignStore>(*file_, sign.section);
@@ -113,5 +115,7 @@ int WallProgram::Stop() {
     std::fprintf(err_, "signview: %s\n", unsaved->c_str());
     return 1;
   }
+  if (const auto& note = file_->SaveNote()) std::fprintf(err_, "signview: %s\n", note->c_str());
+  std::fflush(err_);
   return 0;
 }

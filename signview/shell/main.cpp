@@ -14,8 +14,10 @@
 #include "ExplainProgram.h"
 #include "HeadlessProgram.h"
 #include "PacketRecording.h"
+#include "ProgramFolders.h"
 #include "RenderCommand.h"
 #include "RenderOptions.h"
+#include "SameFile.h"
 #include "SettingsFile.h"
 #include "SignviewOptions.h"
 #include "SignviewProgram.h"
@@ -52,12 +54,41 @@ QStringList Arguments(int argc, char* argv[]) {
   return arguments;
 }
 
+// What the recording path would destroy, as the message names it: the
+// wall file, or the settings file the program reads and writes (--settings,
+// or the usual one beside the program or in the configuration folder).
+// Nothing when it is a file of its own.
+std::optional<std::string> RecordingClash(const SignviewOptions& options) {
+  const std::string record = options.record.toStdString();
+  if (!options.wall.isEmpty()) {
+    if (IsSameFile(record, options.wall.toStdString()))
+      return "the wall file (--wall " + options.wall.toStdString() + ")";
+    return std::nullopt;
+  }
+  if (!options.settings.isEmpty()) {
+    if (IsSameFile(record, options.settings.toStdString()))
+      return "the settings file (--settings " + options.settings.toStdString() + ")";
+    return std::nullopt;
+  }
+  const SettingsFile usual = SettingsFile::ForProgram(ExecutableDirectory(), "signview.INI");
+  for (const std::string& path : {usual.Path(), usual.ReadPath()})
+    if (IsSameFile(record, path)) return "the settings file in use (" + path + ")";
+  return std::nullopt;
+}
+
 // The recording of --record, made (or emptied) before anything runs.
-// Nothing when the option is not given; a file that cannot be written ends
-// the program with exit code 2.
+// Nothing when the option is not given; a file that cannot be written, or
+// one that is the wall or settings file, ends the program with exit code 2
+// and leaves every file as it was.
 std::unique_ptr<RecordingWriter> OpenRecording(const SignviewOptions& options, bool* failed) {
   *failed = false;
   if (options.record.isEmpty()) return nullptr;
+  if (const auto clash = RecordingClash(options)) {
+    std::fprintf(stderr, "signview: --record %s is %s; a recording would overwrite it\n",
+                 qPrintable(options.record), clash->c_str());
+    *failed = true;
+    return nullptr;
+  }
   std::string error;
   auto recorder = RecordingWriter::Create(options.record.toStdString(), &error);
   if (!recorder) {

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QSaveFile>
 
 namespace {
 QImage View(const ClientPicture& picture) {
@@ -19,15 +18,21 @@ QByteArray EncodePng(const ClientPicture& picture) {
   return bytes;
 }
 
-bool WritePngAtomically(const ClientPicture& picture, const QString& path, QString* error) {
-  return WritePngAtomically(View(picture), path, error);
+bool WritePngAtomically(const ClientPicture& picture, const QString& path, QString* error,
+                        Flush flush) {
+  return WritePngAtomically(View(picture), path, error, flush);
 }
 
-bool WritePngAtomically(const QImage& picture, const QString& path, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-    if (error) *error = file.errorString();
+bool WritePngAtomically(const QImage& picture, const QString& path, QString* error, Flush flush) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) {
+    if (error) *error = QStringLiteral("the picture could not be made into a PNG");
     return false;
   }
-  return true;
+  const auto failure =
+      WriteFileWhole(path.toStdString(), std::string_view(bytes.constData(), bytes.size()), flush);
+  if (failure && error) *error = QString::fromStdString(*failure);
+  return !failure;
 }

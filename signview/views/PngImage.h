@@ -5,11 +5,14 @@
 #include <QString>
 
 #include "ClientPicture.h"
+#include "SafeReplace.h"
 
 QByteArray EncodePng(const ClientPicture& picture);
 
-// Writes the picture as PNG so that a reader never sees a half-written
-// file: a new file beside it, then renamed over the old one. Returns false
-// (with the reason in error) when the file cannot be written.
-bool WritePngAtomically(const ClientPicture& picture, const QString& path, QString* error);
-bool WritePngAtomically(const QImage& picture, const QString& path, QString* error);
+// Writes the picture as PNG whole (WriteFileWhole: the old file or the new
+// one, never a part; no folder made). Returns false (with the reason in
+// error) when the file cannot be written.
+bool WritePngAtomically(const ClientPicture& picture, const QString& path, QString* error,
+                        Flush flush = Flush::ToDisk);
+bool WritePngAtomically(const QImage& picture, const QString& path, QString* error,
+                        Flush flush = Flush::ToDisk);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 #include "IntegerText.h"
 #include "PortNumber.h"
@@ -14,6 +15,12 @@ bool SameText(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// In lower case, as names and keys are told apart.
+std::string Folded(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -42,6 +49,24 @@ std::optional<std::string> Value(const SettingsFile& file, const std::string& se
   for (const std::string& k : file.Keys(section))
     if (SameText(k, key)) return file.GetString(section, k, "");
   return std::nullopt;
+}
+
+// Whether key is one a sign's section uses (any case).
+bool IsSignKey(std::string_view key) {
+  if (SameText(key, kWallPortKey) || SameText(key, "Color")) return true;
+  for (const DisplayList& list : kDisplayLists)
+    if (SameText(key, list.key)) return true;
+  for (const ParameterKey& p : kParameterKeys)
+    if (SameText(key, p.key)) return true;
+  return false;
+}
+
+// The key as section spells it, or as the program does when it is absent.
+std::string KeyAsWritten(const SettingsFile& file, const std::string& section,
+                         std::string_view key) {
+  for (const std::string& k : file.Keys(section))
+    if (SameText(k, key)) return k;
+  return std::string(key);
 }
 
 std::string ListText(const DisplayList& list) {
@@ -110,14 +135,20 @@ WallReading ReadWall(const SettingsFile& file) {
       return reading;
     }
     WallSign sign{*name, section, {}};
+    std::set<std::string> named;  // in lower case: a key given twice is named once
+    for (const std::string& key : file.Keys(section)) {
+      if (!IsSignKey(key) && named.insert(Folded(key)).second)
+        reading.warnings.push_back(
+            "[" + section + "] " + key +
+            ": not a key of a sign (Port, Columns, Line, Rows, Color and the "
+            "parameter-memory keys); ignored, and kept in the file");
+    }
     if (auto refusal = ReadWallSign(file, section, sign.settings)) {
       reading.refusal = refusal;
       return reading;
     }
     // Names are told apart without regard to case, as sections are.
-    std::string folded = *name;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (auto [it, added] = nameOwners.emplace(folded, section); !added) {
+    if (auto [it, added] = nameOwners.emplace(Folded(*name), section); !added) {
       reading.refusal = WallRefusal{section, "", "the name is that of [" + it->second + "] too"};
       return reading;
     }
@@ -137,13 +168,23 @@ WallReading ReadWall(const SettingsFile& file) {
   return reading;
 }
 
-void WriteWallSign(SettingsFile& file, const std::string& section, const SimulatorSettings& s) {
-  file.SetInteger(section, std::string(kWallPortKey), s.remote);
-  for (const DisplayList& list : kDisplayLists)
-    file.SetInteger(section, std::string(list.key), s.*list.index);
-  file.SetBool(section, "Color", s.color);
-  for (const ParameterKey& p : kParameterKeys)
-    file.SetInteger(section, std::string(p.key), p.get(s.eeprom));
+bool WriteWallSign(SettingsFile& file, const std::string& section, const SimulatorSettings& s) {
+  // What the section says now: a key whose value did not change keeps the
+  // form it has (FLASHON=0x10 stays so), and an absent key whose default
+  // still holds stays absent.
+  SimulatorSettings was;
+  if (ReadWallSign(file, section, was)) was = SimulatorSettings{};
+  bool changed = false;
+  auto put = [&](std::string_view key, int32_t now, int32_t before) {
+    if (now == before) return;
+    file.SetInteger(section, KeyAsWritten(file, section, key), now);
+    changed = true;
+  };
+  put(kWallPortKey, s.remote, was.remote);
+  for (const DisplayList& list : kDisplayLists) put(list.key, s.*list.index, was.*list.index);
+  put("Color", s.color ? 1 : 0, was.color ? 1 : 0);
+  for (const ParameterKey& p : kParameterKeys) put(p.key, p.get(s.eeprom), p.get(was.eeprom));
+  return changed;
 }
 
 std::string WallExample(int count, int firstPort) {

@@ -6,7 +6,8 @@
 // display-type lists, as there) and the thirteen parameter-memory keys of
 // kParameterKeys; a key that is absent gives its default. Port 0 listens
 // on any free port. Other sections and keys are the user's and are kept
-// when the file is written back.
+// when the file is written back (another key in a sign's section is most
+// likely a misspelling, and ReadWall names it).
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ struct WallRefusal {
 struct WallReading {
   std::vector<WallSign> signs;
   std::optional<WallRefusal> refusal;
+  // One line for each key of a sign's section that no sign uses (a
+  // misspelling such as "Colour"), in the order of the file; the wall
+  // still starts.
+  std::vector<std::string> warnings;
 };
 WallReading ReadWall(const SettingsFile& file);
 
@@ -53,8 +58,11 @@ std::optional<WallRefusal> ReadWallSign(const SettingsFile& file, const std::str
                                         SimulatorSettings& settings);
 
 // Puts a sign's settings into its section of file (saving is the caller's
-// step). The section's other keys stay.
-void WriteWallSign(SettingsFile& file, const std::string& section,
+// step): only the keys whose value differs from what the section says now,
+// so a key that did not change keeps its form and an absent key whose
+// default holds stays absent. The section's other keys stay. Returns
+// whether a key was set.
+bool WriteWallSign(SettingsFile& file, const std::string& section,
                    const SimulatorSettings& settings);
 
 // A wall file of count signs on consecutive ports from firstPort, of mixed

@@ -11,7 +11,17 @@ std::optional<std::string> WallFileStore::Load() {
   if (!std::filesystem::is_regular_file(file_.ReadPath(), error))
     return file_.ReadPath() + " does not exist or is no file";
   if (!file_.Load()) return file_.ReadPath() + " cannot be read";
+  // A wall file is the user's own: one the program would read only in part
+  // (binary bytes, a line it cannot take, a section given twice, which the
+  // reader would merge) is refused rather than guessed at.
+  if (const auto& fault = file_.LoadFault())
+    return file_.ReadPath() + ": line " + std::to_string(fault->line) + " " + fault->what;
   return std::nullopt;
+}
+
+std::optional<std::string> WallFileStore::Save() {
+  if (!changed_) return std::nullopt;
+  return file_.Save();
 }
 
 WallSignStore::WallSignStore(WallFileStore& wall, std::string section)
@@ -34,5 +44,5 @@ std::optional<std::string> WallSignStore::Save(const SimulatorSettings& settings
 }
 
 void WallSignStore::Put(const SimulatorSettings& settings) {
-  WriteWallSign(wall_.File(), section_, settings);
+  if (WriteWallSign(wall_.File(), section_, settings)) wall_.MarkChanged();
 }

@@ -49,6 +49,30 @@ TEST(IniTextTest, TellsTextIniFilesFromFilesASaveWouldDamage) {
   }
 }
 
+TEST(IniTextTest, AFaultNamesItsLineWhateverTheLineBreaks) {
+  const struct {
+    std::string bytes;
+    std::size_t line;  // 0: no fault
+    const char* what;
+  } cases[] = {
+      {"[PC]\r\nRemote=1\r\n", 0, ""},
+      {"[PC]\r\nRemote=1\r\n\0"s, 3, "holds byte 0x00 at offset 16, so it is no text file"},
+      {"[PC]\rA=1\r\r\x01"s, 4, "holds byte 0x01 at offset 10, so it is no text file"},
+      {"\xEF\xBB\xBF[PC]\n\nA 1\n", 3, "is no section, key=value line or comment"},
+      {"[a]\r\n[b]\n[A]\r", 3, "repeats the section [A]"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<IniFault> fault = IniTextFault(c.bytes);
+    if (c.line == 0) {
+      EXPECT_FALSE(fault) << testing::PrintToString(c.bytes);
+      continue;
+    }
+    ASSERT_TRUE(fault) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(fault->line, c.line) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(fault->what, c.what) << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(IniTextTest, CommentsAfterTheLastEntryAreTheOnesTheWriterWouldDrop) {
   const struct {
     const char* text;

@@ -66,12 +66,67 @@ TEST_P(SafeReplaceTest, TheNewContentTakesTheOldOnesPlaceWithItsModeAndNothingBe
   EXPECT_EQ(Names(root_), std::vector<std::string>{"signview.INI"});
 
   // A new file gets 0666 less the umask.
+  fs::create_directory(root_ / "sub");
   const mode_t oldMask = umask(027);
   const bool made = ReplaceFileSafely(root_ / "sub" / "new.INI", "x", GetParam());
   umask(oldMask);
   ASSERT_TRUE(made);
   EXPECT_EQ(fs::status(root_ / "sub" / "new.INI").permissions() & fs::perms::all, fs::perms(0640));
   EXPECT_EQ(Names(root_ / "sub"), std::vector<std::string>{"new.INI"});
+}
+
+// The writer makes no folder: a missing one is the caller's to make (or
+// to report), and nothing is left behind.
+TEST_P(SafeReplaceTest, AMissingFolderIsAnErrorAndNothingIsMade) {
+  errno = 0;
+  EXPECT_FALSE(ReplaceFileSafely(root_ / "no" / "such" / "x.png", "x", GetParam()));
+  EXPECT_EQ(errno, ENOENT);
+  WriteText(root_ / "file", "x");
+  EXPECT_FALSE(ReplaceFileSafely(root_ / "file" / "below", "x", GetParam()));
+  EXPECT_EQ(errno, ENOTDIR);
+  fs::create_directory(root_ / "taken.png");
+  EXPECT_FALSE(ReplaceFileSafely(root_ / "taken.png", "x", GetParam()));
+  EXPECT_EQ(WriteFileWhole(root_ / "no" / "x.png", "x"), "No such file or directory");
+  EXPECT_EQ(Names(root_), (std::vector<std::string>{"file", "taken.png"}));
+  EXPECT_TRUE(fs::is_empty(root_ / "taken.png"));
+}
+
+// Through a symbolic link (relative or absolute, a chain of them, or one
+// that leads to no file yet) the file it leads to gets the new contents
+// and every link stays a link.
+TEST_P(SafeReplaceTest, ALinkIsWrittenThroughAndStaysALink) {
+  fs::create_directory(root_ / "real");
+  fs::create_directory(root_ / "links");
+  WriteText(root_ / "real" / "wall.INI", "old");
+  fs::permissions(root_ / "real" / "wall.INI", fs::perms(0600));
+  fs::create_symlink("../real/wall.INI", root_ / "links" / "relative.INI");
+  fs::create_symlink(root_ / "links" / "relative.INI", root_ / "chain.INI");
+  fs::create_symlink("real/later.INI", root_ / "dangling.INI");
+  struct Case {
+    const char* link;
+    fs::path target;
+  };
+  const Case cases[] = {{"links/relative.INI", root_ / "real" / "wall.INI"},
+                        {"chain.INI", root_ / "real" / "wall.INI"},
+                        {"dangling.INI", root_ / "real" / "later.INI"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string text = std::string("new through ") + c.link;
+    ASSERT_TRUE(ReplaceFileSafely(root_ / c.link, text, GetParam()));
+    EXPECT_TRUE(fs::is_symlink(root_ / c.link));
+    EXPECT_EQ(ReadText(c.target), text);
+    EXPECT_FALSE(fs::is_symlink(c.target));
+  }
+  EXPECT_TRUE(fs::is_symlink(root_ / "links" / "relative.INI"));
+  EXPECT_EQ(fs::status(root_ / "real" / "wall.INI").permissions() & fs::perms::all,
+            fs::perms(0600));
+  EXPECT_EQ(Names(root_ / "real"), (std::vector<std::string>{"later.INI", "wall.INI"}));
+  EXPECT_EQ(Names(root_ / "links"), std::vector<std::string>{"relative.INI"});
+  // A loop of links is no file to write into.
+  fs::create_symlink("loop-b", root_ / "loop-a");
+  fs::create_symlink("loop-a", root_ / "loop-b");
+  EXPECT_FALSE(ReplaceFileSafely(root_ / "loop-a", "x", GetParam()));
+  EXPECT_TRUE(fs::is_symlink(root_ / "loop-a"));
 }
 
 // Temporary files of writers that are gone go; a temporary file that its

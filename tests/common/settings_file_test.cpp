@@ -273,6 +273,30 @@ TEST_F(SettingsFileTest, ASaveBelowARegularFileNamesTheFile) {
   EXPECT_EQ(settings.Save(), "Unable to write to " + path.string());
 }
 
+TEST_F(SettingsFileTest, ASaveIntoAMissingFolderFailsAndMakesNoFolder) {
+  const fs::path path = root_ / "no" / "such" / "signview.INI";
+  SettingsFile settings = SettingsFile::AtPath(path);
+  EXPECT_TRUE(settings.Load());  // missing: the defaults
+  settings.SetInteger("PC", "Remote", 1);
+  EXPECT_EQ(settings.Save(), "Unable to write to " + path.string());
+  EXPECT_FALSE(fs::exists(root_ / "no"));
+}
+
+TEST_F(SettingsFileTest, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+  fs::create_directory(root_ / "kept");
+  WriteText(root_ / "kept" / "mine.INI", "[PC]\nRemote=1\n");
+  fs::create_symlink("kept/mine.INI", root_ / "signview.INI");
+  SettingsFile settings = SettingsFile::AtPath(root_ / "signview.INI");
+  ASSERT_TRUE(settings.Load());
+  EXPECT_EQ(settings.GetInteger("PC", "Remote", 0), 1);
+  settings.SetInteger("PC", "Remote", 2);
+  ASSERT_EQ(settings.Save(), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(root_ / "signview.INI"));
+  EXPECT_EQ(ReadText(root_ / "kept" / "mine.INI"), "[PC]\nRemote=2\n");
+  EXPECT_EQ(Leftovers(root_, "signview.INI"), std::vector<std::string>{"kept"});
+  EXPECT_EQ(Leftovers(root_ / "kept", "mine.INI"), std::vector<std::string>{});
+}
+
 TEST_F(SettingsFileTest, ASaveKeepsTheModeOfTheOldFile) {
   const fs::path path = root_ / "shared.INI";
   WriteText(path, "[PC]\n");

@@ -12,6 +12,8 @@
 #include <set>
 #include <thread>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -132,10 +134,57 @@ TEST(HeadlessRecording, AFileThatCannotBeWrittenEndsSignviewAtStart) {
     EXPECT_TRUE(run.err.startsWith("signview: --record: cannot write " + unwritable.toUtf8()))
         << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(settings));
+    EXPECT_FALSE(QDir(dir.filePath("no")).exists()) << "no folder made for the recording";
   }
   const ProgramRun empty = RunSignview({"--headless", "--record="});
   EXPECT_EQ(empty.code, 2);
   EXPECT_TRUE(empty.err.contains("--record")) << empty.err.toStdString();
+}
+
+TEST(HeadlessRecording, ARecordingOntoTheWallOrSettingsFileIsRefusedAndTouchesNothing) {
+  QTemporaryDir dir;
+  const QString wall = dir.filePath("wall.INI");
+  const QString settings = dir.filePath("s.INI");
+  const QString link = dir.filePath("link.INI");
+  const std::string wallText = "[sign a]\nPort=0\n";
+  const std::string settingsText = "[PC]\nRemote=10001\n";
+  WriteFileText(wall.toStdString(), wallText);
+  WriteFileText(settings.toStdString(), settingsText);
+  ASSERT_TRUE(QFile::link(settings, link));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  // The settings file the program uses without --settings: beside it.
+  const QString usual = QFileInfo(SIGNVIEW_EXE).absolutePath() + "/signview.INI";
+  const std::string usualBefore = ReadFileText(usual.toStdString());
+  const bool usualExisted = QFile::exists(usual);
+  const struct {
+    QStringList arguments;
+    QString named;  // the file the message names
+    const char* what;
+  } cases[] = {
+      {{"--headless", "--wall", wall, "--record", wall}, wall, "the wall file"},
+      {{"--headless", "--wall", wall, "--record", dir.path() + "/./sub/../wall.INI"},
+       wall,
+       "the wall file"},
+      {{"--headless", "--settings", settings, "--record", settings}, settings, "the settings file"},
+      {{"--headless", "--settings", settings, "--record", link}, settings, "the settings file"},
+      {{"--settings", settings, "--record", settings}, settings, "the settings file"},  // windows
+      {{"--headless", "--record", usual}, usual, "the settings file in use"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const ProgramRun run = RunSignview(c.arguments);
+    EXPECT_EQ(run.code, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.what)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.named.toUtf8())) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(ReadFileText(wall.toStdString()), wallText);
+    EXPECT_EQ(ReadFileText(settings.toStdString()), settingsText);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFileText(usual.toStdString()), usualBefore);
+    EXPECT_EQ(QFile::exists(usual), usualExisted);
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
+      << "no recording and no temporary file made";
 }
 
 TEST(HeadlessAnimation, TheLastSecondsAlternateTheFlashPhasesForTheTimeAsked) {

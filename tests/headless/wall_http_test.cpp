@@ -161,8 +161,15 @@ TEST(WallOverHttp, TwoSignsEachKeepTheirOwnTextParametersAndVariables) {
   SettingsFile back = SettingsFile::AtPath(wall.Path());
   ASSERT_TRUE(back.Load());
   EXPECT_EQ(back.GetInteger("sign south", "FLASHON", 0), 28);
-  EXPECT_EQ(back.GetInteger("sign north", "FLASHON", 0), 10);
+  EXPECT_EQ(back.GetString("sign north", "FLASHON", "absent"), "absent")
+      << "a key that was not there and did not change is not added";
   EXPECT_EQ(back.GetString("sign north", "User", ""), "kept");
+  // The key no sign uses was named once, at start.
+  const std::string err = wall.Child().Err();
+  const std::string warning = "signview: warning: --wall " + wall.Path() + ": [sign north] User: ";
+  EXPECT_NE(err.find(warning), std::string::npos) << err;
+  EXPECT_EQ(err.find(warning), err.rfind(warning)) << err;
+  EXPECT_LT(err.find(warning), err.find("the wall on")) << err;
   EXPECT_EQ(back.GetString("notes", "Who", ""), "me");
   EXPECT_NE(ReadFileText(wall.Path()).find("; the two signs of the test"), std::string::npos);
 }

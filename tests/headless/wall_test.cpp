@@ -13,6 +13,7 @@
 namespace {
 
 TEST(SignviewWall, RefusedWallFilesAndOptionsEndWithCode2NamingSectionAndKey) {
+  using namespace std::string_literals;
   struct Case {
     QStringList options;  // after --headless --wall FILE
     std::string wall;     // the file's text ("-": no file)
@@ -28,6 +29,12 @@ TEST(SignviewWall, RefusedWallFilesAndOptionsEndWithCode2NamingSectionAndKey) {
       {{}, "[sign a]\nPort=0\nLine=3\n", "[sign a] Line: '3' is not"},
       {{}, "[sign a]\nPort=0\nColor=on\n", "[sign a] Color: 'on'"},
       {{}, "[sign a]\nPort=0\nJASCOUNT=lots\n", "[sign a] JASCOUNT: 'lots'"},
+      {{}, "[sign a]\nPort=40001\n[sign A]\nPort=40002\n",
+       "wall.INI: line 3 repeats the section [sign A]"},
+      {{}, "[sign a]\nPort 23456\n", "wall.INI: line 2 is no section, key=value line or comment"},
+      {{}, "[sign a]\nPort=0\n\0\0\n[sign b]\n"s, "wall.INI: line 3 holds byte 0x00"},
+      {{}, "[sign a]\nPort=0\n;" + std::string(17u << 20, 'x') + "\n[sign b]\nPort=0\n",
+       "wall.INI: line 3 reaches the limit of 16 MiB"},
       {{"--port", "10001"}, "[sign a]\nPort=0\n", "--port sets one sign"},
       {{"--columns", "96"}, "[sign a]\nPort=0\n", "--columns sets one sign"},
       {{"--terminal"}, "[sign a]\nPort=0\n", "--terminal sets one sign"},
@@ -80,6 +87,32 @@ TEST(SignviewWall, TheExampleListsSignsOnConsecutivePorts) {
     const ProgramRun refused = RunSignview({"--wall-example", bad});
     EXPECT_EQ(refused.code, 2) << bad;
     EXPECT_TRUE(refused.err.contains("--wall-example")) << bad;
+  }
+}
+
+TEST(SignviewWall, TheExampleStartsAtTheChosenPort) {
+  const ProgramRun run = RunSignview({"--wall-example", "3", "--port", "20000"});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(run.out.contains("[sign sign-" + QByteArray::number(i) +
+                                 "]\nPort=" + QByteArray::number(19999 + i) + "\n"))
+        << run.out.toStdString();
+  }
+  // The last port is the highest there is; one sign more does not fit.
+  EXPECT_EQ(RunSignview({"--wall-example", "2", "--port", "65534"}).code, 0);
+  const struct {
+    QStringList arguments;
+    const char* says;
+  } refused[] = {
+      {{"--wall-example", "3", "--port", "65534"},
+       "--wall-example '3' is not a number from 1 to 2"},
+      {{"--wall-example", "3", "--port", "0"}, "--port '0' is not a port number"},
+  };
+  for (const auto& r : refused) {
+    const ProgramRun run = RunSignview(r.arguments);
+    EXPECT_EQ(run.code, 2) << r.says;
+    EXPECT_TRUE(run.err.contains(r.says)) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
   }
 }
 

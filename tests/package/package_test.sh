@@ -155,11 +155,10 @@ elif grep -q '^[WE]:' "$work/lintian.log"; then
 fi
 
 # --- The programs, run from the unpacked package ---------------------------
-IFS=. read -r major minor patch <<<"$version"
-shown=$(printf '%d.%02d.%02d' "$major" "$minor" "$patch")
+# One spelling everywhere: the package's version is what the programs say.
 for program in signview signsend; do
   got=$("$root/usr/bin/$program" --version)
-  [[ "$got" == "$program $shown" ]] || fail "$program --version says '$got', not '$program $shown'"
+  [[ "$got" == "$program $version" ]] || fail "$program --version says '$got', not '$program $version'"
 done
 
 # An installed signview keeps its settings in the configuration folder

@@ -257,6 +257,7 @@ TEST_F(Render, BadUsageEndsWithCode2AndAFileThatCannotBeWrittenWith1) {
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"empty.jsonl"})
       << "no file left half-written";
+  EXPECT_FALSE(QDir(Path("no")).exists()) << "no folder made for the file";
 
   const ProgramRun help = RunSignview({"--render", "--help"});
   EXPECT_EQ(help.code, 0);

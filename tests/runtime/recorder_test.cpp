@@ -2,8 +2,8 @@
 // intake takes is a line of the file as soon as it is taken (the file read
 // while the recording still runs), with the sender and the sign's time;
 // connections that time out are no packets; the log says where the sign
-// records and how much; a file that cannot be written leaves the recording
-// before alone.
+// records and how much; a file that cannot be written (or the settings
+// file) leaves the recording before alone.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -114,6 +114,16 @@ TEST_F(RecorderTest, AFileThatCannotBeWrittenLeavesTheRecordingBeforeAlone) {
   ASSERT_TRUE(error);
   EXPECT_NE(error->find(unwritable), std::string::npos) << *error;
   EXPECT_EQ(sign.RecordingPath(), first);
+  // Nor is the settings file a recording's, under any spelling of its path.
+  WriteFileText(Path("signview.INI"), "[PC]\nRemote=10001\n");
+  for (const std::string& settings :
+       {Path("signview.INI"), dir.path().toStdString() + "/./signview.INI"}) {
+    const auto refused = sign.StartRecording(settings);
+    ASSERT_TRUE(refused) << settings;
+    EXPECT_NE(refused->find("is the settings file"), std::string::npos) << *refused;
+    EXPECT_EQ(ReadFileText(Path("signview.INI")), "[PC]\nRemote=10001\n");
+    EXPECT_EQ(sign.RecordingPath(), first);
+  }
   ASSERT_TRUE(SendPacket(port, Packet("One")));
   ASSERT_TRUE(WaitForPackets(first, 1));
 

@@ -31,6 +31,24 @@ protected:
     return ReadWall(file);
   }
 
+  // The wall file at path, read, with the stores and settings of its signs
+  // "a" and "b".
+  struct TwoSigns {
+    explicit TwoSigns(const std::string& path) : wall(path) {}
+    WallFileStore wall;
+    WallSignStore a{wall, "sign a"};
+    WallSignStore b{wall, "sign b"};
+    SimulatorSettings sa, sb;
+  };
+  std::unique_ptr<TwoSigns> LoadTwoSigns(const std::string& text) {
+    WriteFileText(path, text);
+    auto signs = std::make_unique<TwoSigns>(path);
+    EXPECT_FALSE(signs->wall.Load());
+    EXPECT_FALSE(signs->a.Load(signs->sa));
+    EXPECT_FALSE(signs->b.Load(signs->sb));
+    return signs;
+  }
+
   std::filesystem::path dir;
   std::string path;
 };
@@ -113,16 +131,10 @@ TEST_F(WallFileTest, FaultyFilesAreRefusedNamingSectionAndKey) {
 }
 
 TEST_F(WallFileTest, WritingASignBackKeepsEverySectionAndKeyTheProgramDoesNotKnow) {
-  WriteFileText(path,
-                "; the hall\n[sign a]\nPort=10001\nMine=1\n[notes]\nx=y\n[sign b]\nPort=10002\n"
-                "Columns=1\nOther=two words\n");
-  WallFileStore wall(path);
-  ASSERT_FALSE(wall.Load());
-  WallSignStore a(wall, "sign a");
-  WallSignStore b(wall, "sign b");
-  SimulatorSettings sa, sb;
-  ASSERT_FALSE(a.Load(sa));
-  ASSERT_FALSE(b.Load(sb));
+  const auto loaded = LoadTwoSigns(
+      "; the hall\n[sign a]\nPort=10001\nMine=1\n[notes]\nx=y\n[sign b]\nPort=10002\n"
+      "Columns=1\nOther=two words\n");
+  auto& [wall, a, b, sa, sb] = *loaded;
   EXPECT_EQ(sb.columns, 1);
   sa.eeprom.FlashOn = 33;
   sb.color = true;
@@ -141,6 +153,85 @@ TEST_F(WallFileTest, WritingASignBackKeepsEverySectionAndKeyTheProgramDoesNotKno
   const WallReading again = ReadWall(back);
   ASSERT_FALSE(again.refusal) << again.refusal->Message();
   EXPECT_EQ(again.signs.size(), 2u);
+}
+
+TEST_F(WallFileTest, FilesTheReaderWouldTakeOnlyInPartAreRefusedNamingFileLineAndFault) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string says;  // after "<file>: "
+  };
+  using namespace std::string_literals;
+  // clang-format off
+  const Case cases[] = {
+      {"section twice", "[sign a]\nPort=1\n[sign b]\nPort=2\n\n[sign a]\nColumns=1\n",
+       "line 6 repeats the section [sign a]"},
+      {"section twice in other case", "; hall\n[sign a]\nPort=1\n[SIGN A]\nPort=2\n",
+       "line 4 repeats the section [SIGN A]"},
+      {"line without '='", "[sign a]\nPort 23456\n",
+       "line 2 is no section, key=value line or comment"},
+      {"NUL byte", "[sign a]\nPort=1\r\nColumns=1\0\n"s,
+       "line 3 holds byte 0x00 at offset 26, so it is no text file"},
+      {"binary", "\x7F" "ELF\x02\x01\x01\n[sign a]\n", "line 1 holds byte 0x7F at offset 0"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileText(path, c.text);
+    WallFileStore wall(path);
+    const auto why = wall.Load();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->rfind(path + ": " + c.says, 0), 0u) << *why;
+    EXPECT_EQ(ReadFileText(path), c.text) << "a refused file stays as it was";
+  }
+}
+
+TEST_F(WallFileTest, AFileLargerThanTheReadIsRefusedAtTheLineThatReachesTheLimit) {
+  // A sign after a long line would be missing if the file were read in part.
+  std::string text =
+      "[sign a]\nPort=1\n; " + std::string((16u << 20) + 10, 'x') + "\n[sign b]\nPort=2\n";
+  WriteFileText(path, text);
+  WallFileStore wall(path);
+  const auto why = wall.Load();
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->rfind(path + ": line 3 reaches the limit of 16 MiB", 0), 0u) << *why;
+}
+
+TEST_F(WallFileTest, WritingBackChangesOnlyTheKeysWhoseValueChangedInTheirOwnForm) {
+  const std::string text =
+      "; the hall\n[sign a]\nport=10001\nColumns=1\nFLASHON=0x10\nADRESA=$FF\nColor=1\n"
+      "[sign b]\nPort=10002\n";
+  const auto loaded = LoadTwoSigns(text);
+  auto& [wall, a, b, sa, sb] = *loaded;
+  a.Put(sa);
+  ASSERT_FALSE(b.Save(sb));
+  EXPECT_EQ(ReadFileText(path), text) << "nothing changed: not a byte differs";
+
+  sa.eeprom.FlashOff = 9;  // absent before: added
+  sa.columns = 2;          // changed: rewritten in its place
+  sb.eeprom.FlashOn = 0x20;
+  a.Put(sa);
+  ASSERT_FALSE(b.Save(sb));
+  // Blank lines between sections are the writer's layout; every other line
+  // is compared.
+  std::string lines = ReadFileText(path);
+  for (std::size_t blank; (blank = lines.find("\n\n")) != std::string::npos;) lines.erase(blank, 1);
+  EXPECT_EQ(lines,
+            "; the hall\n[sign a]\nport=10001\nColumns=2\nFLASHON=0x10\nADRESA=$FF\nColor=1\n"
+            "FLASHOFF=9\n[sign b]\nPort=10002\nFLASHON=32\n");
+}
+
+TEST_F(WallFileTest, KeysNoSignUsesAreNamedOnceEachAndTheWallStillReads) {
+  const WallReading r = Read(
+      "[notes]\nColour=1\n"  // not a sign's section: the user's own
+      "[sign a]\nPort=1\nColour=1\nflashon=3\nMine=x\ncolour=2\n"
+      "[sign b]\nPort=2\nColour=0\n");
+  ASSERT_FALSE(r.refusal) << r.refusal->Message();
+  EXPECT_EQ(r.signs.size(), 2u);
+  ASSERT_EQ(r.warnings.size(), 3u);
+  EXPECT_EQ(r.warnings[0].rfind("[sign a] Colour: not a key of a sign", 0), 0u) << r.warnings[0];
+  EXPECT_EQ(r.warnings[1].rfind("[sign a] Mine: ", 0), 0u) << r.warnings[1];
+  EXPECT_EQ(r.warnings[2].rfind("[sign b] Colour: ", 0), 0u) << r.warnings[2];
 }
 
 TEST_F(WallFileTest, AMissingWallFileIsRefused) {

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <map>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "FileText.h"
@@ -130,12 +133,56 @@ TEST_F(WallProgramTest, EachPacketChangesOnlyTheSignItWasSentTo) {
   ASSERT_TRUE(back.Load());
   EXPECT_EQ(back.GetInteger("sign right", "FLASHON", 0), 28);
   EXPECT_EQ(back.GetInteger("sign right", "FLASHOFF", 0), 52);
-  EXPECT_EQ(back.GetInteger("sign left", "FLASHON", 0), 10);
+  EXPECT_EQ(back.GetString("sign left", "FLASHON", "absent"), "absent")
+      << "a key that was not there and did not change is not added";
   EXPECT_EQ(back.GetInteger("sign right", "Columns", -1), 1);
   EXPECT_EQ(back.GetInteger("sign right", "Color", -1), 1);
   EXPECT_EQ(back.GetInteger("sign left", "Port", -1), 0) << "port 0 stays any free port";
   EXPECT_EQ(back.GetString("sign left", "Mine", ""), "kept");
   EXPECT_EQ(back.GetString("elsewhere", "x", ""), "1");
+}
+
+TEST_F(WallProgramTest, AWriteBackBesideAFileMadeBinaryMeanwhileIsSaidOnStandardError) {
+  Start("[sign a]\nPort=0\n");
+  ASSERT_TRUE(SendPacket(Port("a"), Packet("$GP#")));
+  ASSERT_TRUE(WaitUntil([&] { return signs["a"]->Parameters().FlashOn == 28; }));
+  using namespace std::string_literals;
+  const std::string binary =
+      "\x7F"
+      "ELF\0\0"s;
+  WriteFileText(WallPath(), binary);
+
+  EXPECT_EQ(program->Stop(), 0);
+  EXPECT_EQ(ReadFileText(WallPath()), binary) << "a file that is no INI file is left alone";
+  const std::string said = Read(err);
+  EXPECT_NE(said.find("saved to " + WallPath() + ".new"), std::string::npos) << said;
+  SettingsFile beside = SettingsFile::AtPath(WallPath() + ".new");
+  ASSERT_TRUE(beside.Load());
+  EXPECT_EQ(beside.GetInteger("sign a", "FLASHON", 0), 28);
+}
+
+TEST_F(WallProgramTest, AWallFileThatIsASymbolicLinkIsWrittenThroughIt) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+  const std::string target = dir.filePath("real/hall.INI").toStdString();
+  WriteFileText(target, "[sign a]\nPort=0\n");
+  ASSERT_TRUE(QFile::link("real/hall.INI", QString::fromStdString(WallPath())));
+  SignviewOptions options;
+  options.headless = true;
+  options.wall = QString::fromStdString(WallPath());
+  program = std::make_unique<WallProgram>(options, out, err);
+  const auto failure = program->Start(nullptr);
+  ASSERT_FALSE(failure) << failure->message.toStdString();
+  SignRuntime& sign = *program->Signs().front().runtime;
+  ASSERT_TRUE(SendPacket(sign.Intake().Port(), Packet("$GP#")));
+  ASSERT_TRUE(WaitUntil([&] { return sign.Parameters().FlashOn == 28; }));
+
+  EXPECT_EQ(program->Stop(), 0) << Read(err);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(WallPath())).isSymLink());
+  SettingsFile back = SettingsFile::AtPath(target);
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.GetInteger("sign a", "FLASHON", 0), 28);
+  EXPECT_EQ(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"hall.INI"});
 }
 
 TEST_F(WallProgramTest, TwentySignsEachShowTheirOwnTextAndRecordIntoOneFile) {
