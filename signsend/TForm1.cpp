@@ -17,6 +17,7 @@
 #include "PortNumber.h"
 #include "SenderFont.h"
 #include "SenderSettings.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void TForm1::BtnSendClick() {
 void TForm1::Button1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (FormClose()) {
+  if (stopping_ || FormClose()) {
     event->accept();
   } else {
     event->ignore();
@@ -155,17 +156,32 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
+  if (const auto error = WriteSettings()) {
+    // A stop asked while the question was open has written the settings.
+    return confirmCloseWithoutSaving(*error) || stopping_;
+  }
+  return true;
+}
+
+std::optional<QString> TForm1::WriteSettings() {
   settings_.Load();  // anything else written to the file meanwhile is kept
   SenderSettings settings;
   settings.ipAddress = EditIP->text();
   settings.port = EditPort->text();
   for (int i = 0; i < TxtBox->count(); ++i) settings.texts.append(TxtBox->itemText(i));
   WriteSenderSettings(settings_, settings);
-  if (const std::optional<std::string> error = settings_.Save()) {
-    return confirmCloseWithoutSaving(QString::fromStdString(*error));
-  }
+  if (const std::optional<std::string> error = settings_.Save())
+    return QString::fromStdString(*error);
   if (settings_.SaveNote()) Log(QString::fromStdString(*settings_.SaveNote()));
-  return true;
+  return std::nullopt;
+}
+
+std::optional<QString> TForm1::CloseForStop() {
+  stopping_ = true;
+  auto problem = WriteSettings();
+  EndModalDialogs();
+  hide();
+  return problem;
 }
 
 void TForm1::Log(const QString& line) { Memo1->appendPlainText(line); }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "SettingsFile.h"
 
@@ -45,6 +46,11 @@ public:
   // window open. By default a message box asks the user.
   std::function<bool(const QString& message)> confirmCloseWithoutSaving;
 
+  // A stop from outside (a stop signal), whatever dialog is open: writes
+  // the settings as a close does, without asking, ends every modal dialog
+  // and hides the window. The reason the settings could not be written.
+  std::optional<QString> CloseForStop();
+
 public slots:
   // Sends the text of TxtBox to EditIP:EditPort. Returns at once; the log
   // tells how the send goes, and BtnSend is disabled until it has ended.
@@ -61,7 +67,11 @@ private:
   // Writes the settings file; false when it could not and the user wants
   // the window kept open.
   bool FormClose();
+  // Writes the settings file; why it could not.
+  std::optional<QString> WriteSettings();
   void Log(const QString& line);
+
+  bool stopping_ = false;  // CloseForStop has run
 
   void TcpClientConnect();
   void TcpClientSent();

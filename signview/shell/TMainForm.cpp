@@ -23,6 +23,7 @@
 #include "LumidotVersion.h"
 #include "PortNumber.h"
 #include "SignRuntime.h"
+#include "StopSignals.h"
 #include "TSimulator.h"
 
 namespace {
@@ -239,14 +240,15 @@ void TMainForm::AppendLines(const QStringList& lines) {
   Memo->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
-std::optional<QString> TMainForm::SaveSettings() {
+std::optional<QString> TMainForm::SaveSettings(PortText port) {
   const QString portText = LabeledEdit->text();
   const auto remote = ParseInteger(portText.toStdString());
-  if (!remote) return QStringLiteral("''%1'' is not a valid integer value").arg(portText);
+  if (!remote && port == PortText::kWholeNumber)
+    return QStringLiteral("Port: '%1' is not a valid integer value").arg(portText);
   // Only a port may be saved: a whole number outside 1 to 65535 would make
   // the next start listen nowhere, so the last valid port is kept instead
   // (the one listened on, else the one read at start).
-  if (IsPortNumber(*remote)) {
+  if (remote && IsPortNumber(*remote)) {
     runtime_.Settings().remote = *remote;
   } else if (runtime_.Intake().Listening()) {
     runtime_.Settings().remote = runtime_.Intake().Port();
@@ -259,14 +261,26 @@ std::optional<QString> TMainForm::SaveSettings() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (auto problem = SaveSettings()) {
-    messageBox_(*problem);
-    if (!closeEvenIfUnsaved_) {
-      event->ignore();
-      return;
+  if (!stopping_) {
+    if (auto problem = SaveSettings()) {
+      messageBox_(*problem);
+      // A stop asked while the message was shown has written the settings.
+      if (!stopping_) {
+        event->ignore();
+        return;
+      }
     }
   }
   updatePause_.stop();
   event->accept();
   emit closed();
+}
+
+std::optional<QString> TMainForm::CloseForStop() {
+  stopping_ = true;
+  updatePause_.stop();
+  auto problem = SaveSettings(PortText::kLastValid);
+  EndModalDialogs();
+  hide();
+  return problem;
 }

@@ -53,12 +53,17 @@ public:
   // Writes the settings. The reason when it could not: the port edit holds
   // no whole number, or the store cannot be written (then nothing of the
   // settings was written). A whole number that is no port is not saved:
-  // the port listened on is, else the valid one read at start, else 10001.
-  std::optional<QString> SaveSettings();
+  // the port listened on is, else the valid one read at start, else 10001;
+  // with PortText::kLastValid so is a text that is no number.
+  enum class PortText { kWholeNumber, kLastValid };
+  std::optional<QString> SaveSettings(PortText port = PortText::kWholeNumber);
   void SetMessageBox(MessageBox box) { messageBox_ = std::move(box); }
-  // A close that must end the program (a stop signal): a settings error is
-  // shown but does not keep the window open.
-  void SetCloseEvenIfUnsaved(bool yes) { closeEvenIfUnsaved_ = yes; }
+  // A stop from outside (a stop signal), whatever dialog is open (the
+  // close's own message box included, inside which the window cannot be
+  // closed again): writes the settings as SaveSettings(kLastValid) does,
+  // ends every modal dialog and hides the window, without the close's
+  // message. The reason the settings could not be written, if so.
+  std::optional<QString> CloseForStop();
 
   // Controls, named as in the form's design.
   QGroupBox* GroupBox1;
@@ -104,5 +109,5 @@ private:
   QTimer updatePause_;
   MessageBox messageBox_;
   bool shown_ = false;
-  bool closeEvenIfUnsaved_ = false;
+  bool stopping_ = false;  // CloseForStop has run
 };

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,11 +16,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ElidedLabel.h"
 #include "FileText.h"
@@ -507,7 +510,7 @@ TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
   StartOnFreePort();
   Form().LabeledEdit->setText("12ab");
   EXPECT_FALSE(Form().close());
-  EXPECT_EQ(messages, QStringList("''12ab'' is not a valid integer value"));
+  EXPECT_EQ(messages, QStringList("Port: '12ab' is not a valid integer value"));
   EXPECT_TRUE(Form().isVisible());
   EXPECT_FALSE(finished);
   EXPECT_EQ(IniText(), "[PC]\nRemote=" + std::to_string(port) + "\n");  // untouched
@@ -585,6 +588,41 @@ TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
   ASSERT_TRUE(WaitUntil([&] { return finished; }));
   EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
   EXPECT_NE(IniText().find("[EEPROM]"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AStopSignalEndsTheProgramWhileTheCloseMessageBoxIsOpen) {
+  StartOnFreePort();
+  UpdateAndWaitForTheSign();
+  StopSignals stopSignals;
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, program.get(),
+                   &SignviewProgram::RequestStop);
+  // The close's message about the port edit, as a real modal box; the stop
+  // signal comes while it is open. A box that is still open after 20 s is
+  // closed by the test, which then fails.
+  bool boxShown = false, boxOutlived = false;
+  Form().SetMessageBox([&](const QString& text) {
+    QMessageBox box(QMessageBox::Critical, "signview", text, QMessageBox::Ok, &Form());
+    QTimer::singleShot(0, &box, [&] {
+      boxShown = box.isVisible();
+      std::raise(SIGTERM);
+    });
+    QTimer::singleShot(20000, &box, [&] {
+      boxOutlived = true;
+      box.reject();
+    });
+    box.exec();
+  });
+  Form().LabeledEdit->setText("xyz");
+  EXPECT_TRUE(Form().close());
+  EXPECT_TRUE(boxShown);
+  EXPECT_FALSE(boxOutlived);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
+  // The port at its last valid value.
+  EXPECT_NE(IniText().find("Remote=" + std::to_string(port) + "\n"), std::string::npos)
+      << IniText();
 }
 
 }  // namespace

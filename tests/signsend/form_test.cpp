@@ -7,18 +7,23 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "LoopbackClient.h"
 #include "LoopbackListener.h"
 #include "PacketSender.h"
 #include "QtPrinting.h"
+#include "StopSignals.h"
 #include "TForm1.h"
 
 namespace {
@@ -305,6 +310,32 @@ TEST_F(FormTest, ASettingsFileThatCannotBeWrittenAsksBeforeClosing) {
   answer = true;
   form_->Button1Click();
   EXPECT_FALSE(form_->isVisible());
+}
+
+// A stop signal (SIGTERM here) while a modal dialog is open: the dialog
+// ends, the settings are written without a question, the window goes.
+TEST_F(FormTest, AStopSignalEndsAnOpenDialogAndWritesTheSettings) {
+  StopSignals stopSignals;
+  std::optional<QString> problem = QStringLiteral("not stopped");
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, form_.get(),
+                   [&] { problem = form_->CloseForStop(); });
+  form_->show();
+  form_->EditPort->setText(QStringLiteral("4321"));
+  bool boxOutlived = false;
+  QMessageBox box(QMessageBox::Warning, "signsend", "A question",
+                  QMessageBox::Yes | QMessageBox::No, form_.get());
+  QTimer::singleShot(0, &box, [&] { std::raise(SIGTERM); });
+  QTimer::singleShot(20000, &box, [&] {
+    boxOutlived = true;
+    box.reject();
+  });
+  box.exec();
+  EXPECT_FALSE(boxOutlived);
+  EXPECT_EQ(problem, std::nullopt);
+  EXPECT_FALSE(form_->isVisible());
+  std::ifstream file(SettingsPath());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Port=4321"), std::string::npos) << text;
 }
 
 // A settings file with binary bytes is named in the log at start and is
