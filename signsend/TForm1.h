@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "LogWindowSize.h"
 #include "SettingsFile.h"
 
 class QCloseEvent;
@@ -15,8 +16,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class LogWindow;
 class PacketSender;
 
 class TForm1 : public QWidget {
@@ -40,6 +43,8 @@ public:
   QPushButton* BtnSend;
   QPushButton* Button1;
   PacketSender* TcpClient;
+  // The log's separate window, none until "Open log in a window".
+  LogWindow* LogView = nullptr;
 
   // Asked when the settings cannot be saved at close, with the message
   // ("Unable to write to …"); true closes without saving, false keeps the
@@ -50,6 +55,13 @@ public:
   // the settings as a close does, without asking, ends every modal dialog
   // and hides the window. The reason the settings could not be written.
   std::optional<QString> CloseForStop();
+
+  // The log box's context menu: the box's own entries, then "Open log in a
+  // window". A child of the box, for the caller to delete.
+  QMenu* MakeLogMenu();
+  // Shows the log's separate window (made on the first call, at the size
+  // kept in the settings), which follows the log box.
+  void OpenLogWindow();
 
 public slots:
   // Sends the text of TxtBox to EditIP:EditPort. Returns at once; the log
@@ -71,7 +83,8 @@ private:
   std::optional<QString> WriteSettings();
   void Log(const QString& line);
 
-  bool stopping_ = false;  // CloseForStop has run
+  bool stopping_ = false;                       // CloseForStop has run
+  std::optional<LogWindowSize> logWindowSize_;  // the settings' or the window's
 
   void TcpClientConnect();
   void TcpClientSent();

@@ -62,6 +62,8 @@ TMainForm::TMainForm(SignRuntime& runtime, TSimulator& simulator, QWidget* paren
           [this](int n) { StatusPanel0->setText(QStringLiteral("Data Pockets = %1").arg(n)); });
 
   BindSettings();
+  simulator_.installEventFilter(this);
+  ShowStatus();
 }
 
 TMainForm::~TMainForm() = default;
@@ -216,14 +218,16 @@ void TMainForm::OpenServer(bool atStart) {
   }
   const PacketIntake& intake = runtime_.Intake();
   if (intake.Listening() && intake.Port() == *port) {
-    StatusMessage->SetMessage(QString());  // a problem named before is gone
+    portProblem_.clear();  // a problem named before is gone
+    ShowStatus();
     return;
   }
   if (auto reason = runtime_.Listen(*port)) {
     ReportPortProblem(QStringLiteral("Port %1 cannot be opened: %2").arg(*port).arg(*reason));
     return;
   }
-  StatusMessage->SetMessage(QString());
+  portProblem_.clear();
+  ShowStatus();
   if (!atStart) runtime_.Log().Append(QStringLiteral("Listening on port %1").arg(*port));
 }
 
@@ -233,7 +237,23 @@ void TMainForm::ReportPortProblem(const QString& problem) {
       intake.Listening() ? QStringLiteral("; still listening on port %1").arg(intake.Port())
                          : QStringLiteral("; no packets can arrive");
   runtime_.Log().Append(problem + consequence);
-  StatusMessage->SetMessage(problem + consequence);
+  portProblem_ = problem + consequence;
+  ShowStatus();
+}
+
+void TMainForm::ShowStatus() {
+  StatusMessage->SetMessage(!portProblem_.isEmpty() ? portProblem_
+                            : simulatorShown_       ? QString()
+                                                    : QString::fromLatin1(kUpdateHint));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &simulator_ && event->type() == QEvent::Show && !simulatorShown_) {
+    simulatorShown_ = true;
+    simulator_.removeEventFilter(this);
+    ShowStatus();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::AppendLines(const QStringList& lines) {

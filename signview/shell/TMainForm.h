@@ -81,8 +81,10 @@ public:
   QLabel* StatusPanel0;  // the packet count
   QLabel* StatusPanel1;  // the version
   // The rest of the bar: a port that cannot be opened, and what follows
-  // (the whole line, as in the log, when it does not fit: its tool tip).
+  // (the whole line, as in the log, when it does not fit: its tool tip);
+  // else, until the simulation window was first shown, kUpdateHint.
   ElidedLabel* StatusMessage;
+  static constexpr const char* kUpdateHint = "Press Update to show the display";
 
 signals:
   // The window was closed and the settings written: the program ends.
@@ -91,6 +93,8 @@ signals:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Notes the simulation window's first showing.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildControls();
@@ -102,6 +106,9 @@ private:
   // says in the log and the status bar when it cannot.
   void OpenServer(bool atStart);
   void ReportPortProblem(const QString& problem);
+  // The status message: the port problem, else the hint while the
+  // simulation window has never been shown.
+  void ShowStatus();
   void AppendLines(const QStringList& lines);
 
   SignRuntime& runtime_;
@@ -109,5 +116,7 @@ private:
   QTimer updatePause_;
   MessageBox messageBox_;
   bool shown_ = false;
-  bool stopping_ = false;  // CloseForStop has run
+  bool simulatorShown_ = false;  // ever
+  QString portProblem_;          // with what follows; empty: none
+  bool stopping_ = false;        // CloseForStop has run
 };

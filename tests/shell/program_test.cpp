@@ -182,7 +182,8 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
 
   EXPECT_EQ(f.StatusPanel1->text(), QString("Version %1 TCP/IP").arg(kLumidotVersion));
   EXPECT_EQ(f.StatusPanel0->text(), "");
-  EXPECT_EQ(f.StatusMessage->text(), "");
+  // Until the simulation window was first shown, the bar says how to.
+  EXPECT_EQ(f.StatusMessage->Message(), "Press Update to show the display");
   EXPECT_TRUE(LogLines().isEmpty());
 
   EXPECT_FALSE(program->Simulator().isVisible());
@@ -401,6 +402,26 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
   }
 }
 
+// Until the simulation window was first shown the status bar says how to
+// show it; a port problem comes first, and once the window was shown the
+// hint is gone for good.
+TEST_F(ProgramTest, TheStatusBarSaysHowToShowTheDisplayUntilItWasShown) {
+  StartOnFreePort();
+  const QString hint = "Press Update to show the display";
+  EXPECT_EQ(Form().StatusMessage->Message(), hint);
+  Form().LabeledEdit->setText("70000");
+  Form().Button1->click();
+  EXPECT_TRUE(Form().StatusMessage->Message().startsWith("Port \"70000\""));
+  ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
+  EXPECT_TRUE(Form().StatusMessage->Message().startsWith("Port \"70000\""));
+  Form().LabeledEdit->setText(QString::number(port));
+  Form().Button1->click();
+  EXPECT_EQ(Form().StatusMessage->Message(), "");
+  ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
+  program->Simulator().close();
+  EXPECT_EQ(Form().StatusMessage->Message(), "");
+}
+
 // The status bar shows the whole message, as the log has it: what fits of
 // it, its start and its end, and all of it as the tool tip.
 TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
@@ -426,11 +447,12 @@ TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
   QLabel* version = Form().StatusPanel1;
   EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()),
             version->contentsRect().width());
-  // A port that opens clears it.
+  // A port that opens clears it; the display was never shown, so the hint
+  // how to show it is back.
   Form().LabeledEdit->setText(QString::number(port));
   Form().Button1->click();
-  EXPECT_EQ(label->text(), "");
-  EXPECT_EQ(label->toolTip(), "");
+  EXPECT_EQ(label->text(), TMainForm::kUpdateHint);
+  EXPECT_EQ(label->toolTip(), TMainForm::kUpdateHint);
 }
 
 // The simulation window opens at its design position until the operator

@@ -46,8 +46,8 @@ bool Catches(pid_t pid, int signal) {
 int StopAndTime(SignviewChild& child, int signal, std::chrono::milliseconds* took) {
   const auto start = std::chrono::steady_clock::now();
   const int code = child.Stop(signal, 30s);
-  *took =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                start);
   return code;
 }
 
@@ -65,8 +65,7 @@ TEST_P(StopSignalTest, SignviewsWindowsEndAtOnceWithTheSettingsWritten) {
   const std::string ini = Path("signview.INI");
   WriteFileText(ini, "[PC]\nRemote=" + std::to_string(port) + "\n");
   SignviewChild child(SIGNVIEW_EXE, {"--settings", ini});
-  ASSERT_TRUE(WaitUntil([&] { return Catches(child.Pid(), GetParam()); }, 30000))
-      << child.Err();
+  ASSERT_TRUE(WaitUntil([&] { return Catches(child.Pid(), GetParam()); }, 30000)) << child.Err();
   // The main window is up: its port listens.
   ASSERT_TRUE(WaitUntil([&] { return LoopbackClient(port).Connected(); }, 30000)) << child.Err();
 
@@ -88,8 +87,7 @@ TEST_P(StopSignalTest, SignsendsWindowEndsAtOnceWithTheSettingsWritten) {
   const std::string ini = Path("signsend.INI");
   WriteFileText(ini, "[PC]\nPort=4321\n");
   SignviewChild child(exe.toStdString(), {});
-  ASSERT_TRUE(WaitUntil([&] { return Catches(child.Pid(), GetParam()); }, 30000))
-      << child.Err();
+  ASSERT_TRUE(WaitUntil([&] { return Catches(child.Pid(), GetParam()); }, 30000)) << child.Err();
 
   std::chrono::milliseconds took{};
   EXPECT_EQ(StopAndTime(child, GetParam(), &took), 0) << child.Err();
