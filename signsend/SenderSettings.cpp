@@ -31,6 +31,7 @@ SenderSettings ReadSenderSettings(const SettingsFile& file) {
   for (int i = 0; i < count; ++i) {
     settings.texts.append(FromFileText(file.GetString(kText, std::to_string(i), "")));
   }
+  settings.logWindowSize = ReadLogWindowSize(file);
   return settings;
 }
 
@@ -41,4 +42,5 @@ void WriteSenderSettings(SettingsFile& file, const SenderSettings& settings) {
   for (qsizetype i = 0; i < settings.texts.size(); ++i) {
     file.SetString(kText, std::to_string(i), settings.texts[i].toStdString());
   }
+  WriteLogWindowSize(file, settings.logWindowSize);
 }

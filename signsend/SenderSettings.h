@@ -1,16 +1,22 @@
 #pragma once
 // The sender's settings file "signsend.INI": the peer's address and port
-// (section "PC") and the history of sent texts (section "TEXT", keys "0",
-// "1", … with their count in "PC"/"No.1").
+// (section "PC"), the history of sent texts (section "TEXT", keys "0",
+// "1", … with their count in "PC"/"No.1") and the size of the log's
+// separate window (section "Log").
 #include <QString>
 #include <QStringList>
+#include <optional>
 
+#include "LogWindowSize.h"
 #include "SettingsFile.h"
 
 struct SenderSettings {
   QString ipAddress = QStringLiteral("192.168.0.1");
   QString port = QStringLiteral("10001");
   QStringList texts;
+  // The size of the log's separate window (section "Log"), none until it
+  // was opened.
+  std::optional<LogWindowSize> logWindowSize;
 };
 
 // A "No.1" above this is taken as this many texts, so a damaged file cannot

@@ -6,17 +6,20 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
 #include "IntegerText.h"
+#include "LogWindow.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
 #include "PortNumber.h"
 #include "SenderFont.h"
 #include "SenderSettings.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -78,9 +81,17 @@ void TForm1::CreateControls() {
   Memo1 = new QPlainTextEdit(GroupBox2);
   Memo1->setGeometry(16, 16, 257, 129);
   Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Long lines (a long text sent, a message) wrap rather than run out of
+  // the narrow box.
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = MakeLogMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Memo1->viewport()->mapToGlobal(at));
+  });
 
   GroupBox3 = new QGroupBox(QStringLiteral("Text functions:"), this);
   GroupBox3->setGeometry(8, 167, 481, 90);
@@ -113,6 +124,19 @@ void TForm1::LoadSettings() {
   TxtBox->addItems(settings.texts);
   TxtBox->setCurrentIndex(-1);  // the box starts empty
   TxtBox->setEditText(QString());
+  logWindowSize_ = settings.logWindowSize;
+}
+
+QMenu* TForm1::MakeLogMenu() {
+  QMenu* menu = Memo1->createStandardContextMenu();
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Open log in a window"), this, &TForm1::OpenLogWindow);
+  return menu;
+}
+
+void TForm1::OpenLogWindow() {
+  ShowLogWindow(LogView, *Memo1, QStringLiteral("signsend log"), logWindowSize_,
+                [this](LogWindowSize size) { logWindowSize_ = size; });
 }
 
 void TForm1::BtnSendClick() {
@@ -147,7 +171,7 @@ void TForm1::BtnSendClick() {
 void TForm1::Button1Click() { close(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (FormClose()) {
+  if (stopping_ || FormClose()) {
     event->accept();
   } else {
     event->ignore();
@@ -155,17 +179,33 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormClose() {
+  if (const auto error = WriteSettings()) {
+    // A stop asked while the question was open has written the settings.
+    return confirmCloseWithoutSaving(*error) || stopping_;
+  }
+  return true;
+}
+
+std::optional<QString> TForm1::WriteSettings() {
   settings_.Load();  // anything else written to the file meanwhile is kept
   SenderSettings settings;
   settings.ipAddress = EditIP->text();
   settings.port = EditPort->text();
   for (int i = 0; i < TxtBox->count(); ++i) settings.texts.append(TxtBox->itemText(i));
+  settings.logWindowSize = logWindowSize_;
   WriteSenderSettings(settings_, settings);
-  if (const std::optional<std::string> error = settings_.Save()) {
-    return confirmCloseWithoutSaving(QString::fromStdString(*error));
-  }
+  if (const std::optional<std::string> error = settings_.Save())
+    return QString::fromStdString(*error);
   if (settings_.SaveNote()) Log(QString::fromStdString(*settings_.SaveNote()));
-  return true;
+  return std::nullopt;
+}
+
+std::optional<QString> TForm1::CloseForStop() {
+  stopping_ = true;
+  auto problem = WriteSettings();
+  EndModalDialogs();
+  hide();
+  return problem;
 }
 
 void TForm1::Log(const QString& line) { Memo1->appendPlainText(line); }

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+#include "LogWindowSize.h"
 #include "SettingsFile.h"
 
 class QCloseEvent;
@@ -14,8 +16,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class LogWindow;
 class PacketSender;
 
 class TForm1 : public QWidget {
@@ -39,11 +43,25 @@ public:
   QPushButton* BtnSend;
   QPushButton* Button1;
   PacketSender* TcpClient;
+  // The log's separate window, none until "Open log in a window".
+  LogWindow* LogView = nullptr;
 
   // Asked when the settings cannot be saved at close, with the message
   // ("Unable to write to …"); true closes without saving, false keeps the
   // window open. By default a message box asks the user.
   std::function<bool(const QString& message)> confirmCloseWithoutSaving;
+
+  // A stop from outside (a stop signal), whatever dialog is open: writes
+  // the settings as a close does, without asking, ends every modal dialog
+  // and hides the window. The reason the settings could not be written.
+  std::optional<QString> CloseForStop();
+
+  // The log box's context menu: the box's own entries, then "Open log in a
+  // window". A child of the box, for the caller to delete.
+  QMenu* MakeLogMenu();
+  // Shows the log's separate window (made on the first call, at the size
+  // kept in the settings), which follows the log box.
+  void OpenLogWindow();
 
 public slots:
   // Sends the text of TxtBox to EditIP:EditPort. Returns at once; the log
@@ -61,7 +79,12 @@ private:
   // Writes the settings file; false when it could not and the user wants
   // the window kept open.
   bool FormClose();
+  // Writes the settings file; why it could not.
+  std::optional<QString> WriteSettings();
   void Log(const QString& line);
+
+  bool stopping_ = false;                       // CloseForStop has run
+  std::optional<LogWindowSize> logWindowSize_;  // the settings' or the window's
 
   void TcpClientConnect();
   void TcpClientSent();

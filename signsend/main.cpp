@@ -2,11 +2,13 @@
 // arguments it runs as a command-line tool; without, it opens its window.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
 #include "SendCommandLine.h"
 #include "SettingsFile.h"
+#include "StopSignals.h"
 #include "TForm1.h"
 #include "Version.h"
 
@@ -17,6 +19,15 @@ int RunWindow(int argc, char* argv[]) {
   try {
     TForm1 form(SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
                                          "signsend.INI"));
+    // SIGINT and SIGTERM end the program at once, whatever dialog is open,
+    // with the settings written.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &form, [&form, &app] {
+      if (const auto problem = form.CloseForStop())
+        std::fprintf(stderr, "signsend: %s; the settings were not saved\n",
+                     problem->toLocal8Bit().constData());
+      app.exit(0);
+    });
     form.show();
     return app.exec();
   } catch (const std::exception& e) {

@@ -62,17 +62,15 @@ void QtPlatform::SizeWindow(int clientWidth, int clientHeight) {
 void QtPlatform::Present(const ClientPicture& picture) {
   if (!keepPictures_.load() || picture.width <= 0 || picture.height <= 0) return;
   // A whole new image per tick, swapped in under the lock: a reader gets
-  // one tick's picture or the next, never a mix.
+  // one tick's picture or the next, never a mix. It goes out with its
+  // tick, in TickFinished.
   QImage image(picture.width, picture.height, QImage::Format_RGB32);
   for (int y = 0; y < picture.height; ++y)
     std::memcpy(image.scanLine(y),
                 picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
                 static_cast<std::size_t>(picture.width) * sizeof(uint32_t));
-  {
-    std::lock_guard lock(pictureMutex_);
-    picture_ = std::move(image);
-  }
-  if (!pictureNoticed_.exchange(true)) handOff_.Post([this] { emit pictureChanged(); });
+  std::lock_guard lock(pictureMutex_);
+  presented_ = std::move(image);
 }
 
 void QtPlatform::SetKeepPictures(bool keep) {
@@ -91,17 +89,32 @@ QImage QtPlatform::TakePicture() {
 void QtPlatform::ForgetPicture() {
   std::lock_guard lock(pictureMutex_);
   picture_ = QImage();
+  presented_ = QImage();
 }
 
 void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
   state_.Update(snapshot);
   // Views draw pictures: a tick that shows the picture before needs none.
-  if (!snapshot.shownChanged) return;
-  if (!tickNoticed_.exchange(true))
+  if (snapshot.shownChanged && !tickNoticed_.exchange(true))
     handOff_.Post([this] {
       tickNoticed_.store(false);
       emit tickFinished();
     });
+  // The tick's picture goes out after its snapshot and after the notice of
+  // its tick, so whoever takes it finds that tick (or a newer one) in
+  // LatestSnapshot, and in the runtime's history once the notice is
+  // handled: a window never shows a picture its saved animation lacks.
+  bool presented = false;
+  {
+    std::lock_guard lock(pictureMutex_);
+    if (!presented_.isNull()) {
+      picture_ = std::move(presented_);
+      presented_ = QImage();
+      presented = true;
+    }
+  }
+  if (presented && !pictureNoticed_.exchange(true))
+    handOff_.Post([this] { emit pictureChanged(); });
 }
 
 void QtPlatform::PacketLaidOut(const LayoutReport& report) {

@@ -72,8 +72,9 @@ public:
   bool TakePictureRequest() override;
   // Whether pictures are kept (SetKeepPictures).
   bool WantsPictures() override { return keepPictures_.load(); }
-  // Any thread: the last picture presented (a null image before the first)
-  // and clears the note that a new one came.
+  // Any thread: the picture of the last tick finished that presented one
+  // (a null image before the first) and clears the note that a new one
+  // came.
   QImage TakePicture();
   // Forgets the last picture, so a new engine does not show its
   // predecessor's picture.
@@ -84,8 +85,9 @@ public:
 signals:
   // Main thread: an engine asked for this client size of its window.
   void windowSizeRequested(int clientWidth, int clientHeight);
-  // Main thread: a new picture was presented; emitted once until
-  // TakePicture is called.
+  // Main thread: a tick that presented a new picture has finished (its
+  // tickFinished, if any, came first); emitted once until TakePicture is
+  // called.
   void pictureChanged();
   // Main thread: a tick has shown a picture other than the one before
   // (EngineSnapshot::shownChanged) and LatestSnapshot holds it or a newer
@@ -104,7 +106,8 @@ private:
   std::atomic<bool> keepPictures_{false};
   std::atomic<bool> pictureRequested_{false};
   std::mutex pictureMutex_;
-  QImage picture_;
+  QImage picture_;    // the last finished tick's
+  QImage presented_;  // the picture of the tick under way
   std::atomic<bool> pictureNoticed_{false};
   std::atomic<bool> tickNoticed_{false};
   std::atomic<qint64> clockOffsetMs_{0};

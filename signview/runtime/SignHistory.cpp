@@ -158,7 +158,9 @@ std::vector<SignHistory::Picture> SignHistory::RecentAt(int64_t ms, int64_t nowM
     const int64_t to = std::min(it->toMs, nowMs);
     if (to <= from) break;
     const int64_t start = std::max(it->fromMs, from);
-    if (start >= to) continue;  // shown for no time, or after now
+    // Shown for no time, or after now; the picture shown now is kept
+    // however short, as it is what the sign shows.
+    if (start > to || (start == to && it->toMs != kOpen)) continue;
     Picture p = *it;
     p.fromMs = start;
     p.toMs = to;

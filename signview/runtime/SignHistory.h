@@ -69,8 +69,9 @@ public:
 
   // What the sign showed in the last ms milliseconds up to now, oldest
   // first, each picture's times cut to that span; only the pictures of the
-  // geometry shown last, back to the first of another geometry. Empty when
-  // nothing was shown then.
+  // geometry shown last, back to the first of another geometry. The picture
+  // shown now is always the last, even when it began just now (then it
+  // spans no time). Empty when nothing was shown then.
   std::vector<Picture> Recent(int64_t ms) const;
 
   // Pictures kept now, and the bytes they hold (their rows, each shared row

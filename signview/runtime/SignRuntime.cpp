@@ -94,6 +94,12 @@ void SignRuntime::ShowTick() {
   emit tickShown(*snapshot);
 }
 
+void SignRuntime::CatchUpHistory() {
+  if (!keepHistory_ || !engineRunning_) return;
+  // A tick the history has already adds nothing.
+  if (const auto snapshot = state_.Latest()) history_.Add(*snapshot);
+}
+
 void SignRuntime::SetKeepHistory(bool keep) {
   if (keepHistory_ && !keep) history_.End();
   keepHistory_ = keep;

@@ -116,6 +116,10 @@ public:
   void SetKeepHistory(bool keep);
   // What the sign showed over its last minute, tick by tick.
   SignHistory& History() { return history_; }
+  // Main thread: adds to History() the newest tick, whose notice may still
+  // be on its way, so an animation asked for now ends with every picture
+  // a window shows now.
+  void CatchUpHistory();
 
   PacketIntake& Intake() { return intake_; }
   LogSink& Log() { return log_; }

@@ -51,6 +51,7 @@ SimulatorSettings ReadSimulatorSettings(const SettingsFile& file) {
   const int32_t top = file.GetInteger(kSimulation, "Top", kNone);
   if (left != kNone && top != kNone) s.simulationPosition = std::pair{left, top};
   for (const LogSwitch& sw : kLogSwitches) s.*sw.field = file.GetBool(kLog, sw.key, s.*sw.field);
+  s.logWindowSize = ReadLogWindowSize(file);
   return s;
 }
 
@@ -71,6 +72,7 @@ void WriteSimulatorSettings(SettingsFile& file, const SimulatorSettings& s) {
     const bool inFile = file.GetString(kLog, sw.key, "\n") != "\n";
     if (inFile || s.*sw.field != defaults.*sw.field) file.SetBool(kLog, sw.key, s.*sw.field);
   }
+  WriteLogWindowSize(file, s.logWindowSize);
 }
 
 DisplayChoices ChoicesOf(const SimulatorSettings& s) {

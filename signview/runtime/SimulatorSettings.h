@@ -4,9 +4,9 @@
 // memory, keyed as kParameterKeys says), section "View" (the simulation
 // window's zoom), section "Simulation" (where the operator put the
 // simulation window) and section "Log" (the log's two switches,
-// "ShowWarnings" and "ExplainPackets"); files of older versions lack the
-// last three. This maps between a settings file and a plain struct; the
-// main window and the simulation window map between the struct and their
+// "ShowWarnings" and "ExplainPackets", and the size of its separate
+// window); files of older versions lack the last three. This maps between a settings file and a
+// plain struct; the main window and the simulation window map between the struct and their
 // controls.
 #include <array>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "DeviceParameters.h"
 #include "EnginePlatform.h"
+#include "LogWindowSize.h"
 
 class SettingsFile;
 
@@ -44,6 +45,8 @@ struct SimulatorSettings {
   // pieces ("Show warnings" and "Explain every packet" of the log box).
   bool showWarnings = true;
   bool explainPackets = false;
+  // The size of the log's separate window, none until it was opened.
+  std::optional<LogWindowSize> logWindowSize;
 
   bool operator==(const SimulatorSettings&) const = default;
 };

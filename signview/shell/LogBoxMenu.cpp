@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include "LogWindow.h"
 #include "SafeReplace.h"
 #include "SignRuntime.h"
 
@@ -26,6 +27,8 @@ LogBoxMenu::LogBoxMenu(QPlainTextEdit& box, SignRuntime& runtime, QObject* paren
   connect(SaveLog, &QAction::triggered, this, &LogBoxMenu::Save);
   ClearLog = entries_->addAction(QStringLiteral("Clear log"));
   connect(ClearLog, &QAction::triggered, &box_, &QPlainTextEdit::clear);
+  OpenWindow = entries_->addAction(QStringLiteral("Open log in a window"));
+  connect(OpenWindow, &QAction::triggered, this, &LogBoxMenu::OpenLogWindow);
 
   entries_->addSeparator();
   RecordAction = entries_->addAction(QStringLiteral("Record packets…"));
@@ -49,6 +52,11 @@ LogBoxMenu::LogBoxMenu(QPlainTextEdit& box, SignRuntime& runtime, QObject* paren
 }
 
 LogBoxMenu::~LogBoxMenu() = default;
+
+void LogBoxMenu::OpenLogWindow() {
+  ShowLogWindow(window_, box_, QStringLiteral("signview log"), runtime_.Settings().logWindowSize,
+                [this](LogWindowSize size) { runtime_.Settings().logWindowSize = size; });
+}
 
 QMenu* LogBoxMenu::MakeMenu() {
   auto* menu = new QMenu(&box_);

@@ -1,12 +1,12 @@
 #pragma once
 // The context menu of the main window's log box: "Show warnings" and
 // "Explain every packet" (the runtime's two log switches, kept in its
-// settings), "Save log…" (the box's whole text to a file) and "Clear log";
-// then the packet recorder's "Record packets…" (asks for a file and
-// records every packet the sign takes into it, one JSON line each, from
-// then on) and "Stop recording", only the one that applies enabled; then
-// "Copy" and "Select All". Further entries go into Entries(), in the order
-// they are to show.
+// settings), "Save log…" (the box's whole text to a file), "Clear log" and
+// "Open log in a window" (a separate, resizable window that follows the
+// box, its size kept in the runtime's settings); then the packet recorder's "Record packets…" (asks
+// for a file and records every packet the sign takes into it, one JSON line each, from then on) and
+// "Stop recording", only the one that applies enabled; then "Copy" and "Select All". Further
+// entries go into Entries(), in the order they are to show.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +16,7 @@
 
 #include "SaveFileDialog.h"
 
+class LogWindow;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -48,6 +49,11 @@ public:
   void RecordPackets();
   // "Stop recording".
   void StopRecording();
+  // "Open log in a window": shows the log's separate window, made on the
+  // first call at the size the settings keep.
+  void OpenLogWindow();
+  // That window, none until it was opened.
+  LogWindow* Window() const { return window_; }
 
   // The menu a right click shows: Entries(), then "Copy" (of the selected
   // text) and "Select All". A child of the box, to be deleted by the
@@ -61,6 +67,7 @@ public:
   QAction* ExplainPackets;  // checkable, off by default
   QAction* SaveLog;
   QAction* ClearLog;
+  QAction* OpenWindow;
   QAction* RecordAction;
   QAction* StopAction;
 
@@ -73,4 +80,5 @@ private:
   std::unique_ptr<QMenu> entries_;
   SaveFileChooser chooseFile_;
   MessageBox messageBox_;
+  LogWindow* window_ = nullptr;  // a child of the box's window
 };

@@ -34,10 +34,9 @@ void SignviewProgram::Stop() {
 
 void SignviewProgram::RequestStop() {
   if (stopped_) return;
-  mainForm_->SetCloseEvenIfUnsaved(true);
-  mainForm_->SetMessageBox([](const QString& text) {
+  if (auto problem = mainForm_->CloseForStop())
     std::fprintf(stderr, "signview: %s; the settings were not saved\n",
-                 text.toLocal8Bit().constData());
-  });
-  mainForm_->close();
+                 problem->toLocal8Bit().constData());
+  Stop();
+  emit finished();
 }

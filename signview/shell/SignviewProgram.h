@@ -30,9 +30,10 @@ public:
   // once; later calls do nothing.
   void Stop();
 
-  // A stop asked from outside (SIGINT, SIGTERM): closes the main window as
-  // the user would, but settings that cannot be written only get a line on
-  // stderr and do not keep the program alive.
+  // A stop asked from outside (SIGINT, SIGTERM), whatever dialog is open:
+  // the settings are written (the port edit's last valid port if it holds
+  // none; settings that cannot be written only get a line on stderr), every
+  // modal dialog ends, everything stops and finished() follows at once.
   void RequestStop();
 
   TMainForm& MainForm() { return *mainForm_; }

@@ -23,6 +23,7 @@
 #include "LumidotVersion.h"
 #include "PortNumber.h"
 #include "SignRuntime.h"
+#include "StopSignals.h"
 #include "TSimulator.h"
 
 namespace {
@@ -61,6 +62,8 @@ TMainForm::TMainForm(SignRuntime& runtime, TSimulator& simulator, QWidget* paren
           [this](int n) { StatusPanel0->setText(QStringLiteral("Data Pockets = %1").arg(n)); });
 
   BindSettings();
+  simulator_.installEventFilter(this);
+  ShowStatus();
 }
 
 TMainForm::~TMainForm() = default;
@@ -215,14 +218,16 @@ void TMainForm::OpenServer(bool atStart) {
   }
   const PacketIntake& intake = runtime_.Intake();
   if (intake.Listening() && intake.Port() == *port) {
-    StatusMessage->SetMessage(QString());  // a problem named before is gone
+    portProblem_.clear();  // a problem named before is gone
+    ShowStatus();
     return;
   }
   if (auto reason = runtime_.Listen(*port)) {
     ReportPortProblem(QStringLiteral("Port %1 cannot be opened: %2").arg(*port).arg(*reason));
     return;
   }
-  StatusMessage->SetMessage(QString());
+  portProblem_.clear();
+  ShowStatus();
   if (!atStart) runtime_.Log().Append(QStringLiteral("Listening on port %1").arg(*port));
 }
 
@@ -232,21 +237,38 @@ void TMainForm::ReportPortProblem(const QString& problem) {
       intake.Listening() ? QStringLiteral("; still listening on port %1").arg(intake.Port())
                          : QStringLiteral("; no packets can arrive");
   runtime_.Log().Append(problem + consequence);
-  StatusMessage->SetMessage(problem + consequence);
+  portProblem_ = problem + consequence;
+  ShowStatus();
+}
+
+void TMainForm::ShowStatus() {
+  StatusMessage->SetMessage(!portProblem_.isEmpty() ? portProblem_
+                            : simulatorShown_       ? QString()
+                                                    : QString::fromLatin1(kUpdateHint));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &simulator_ && event->type() == QEvent::Show && !simulatorShown_) {
+    simulatorShown_ = true;
+    simulator_.removeEventFilter(this);
+    ShowStatus();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::AppendLines(const QStringList& lines) {
   Memo->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
-std::optional<QString> TMainForm::SaveSettings() {
+std::optional<QString> TMainForm::SaveSettings(PortText port) {
   const QString portText = LabeledEdit->text();
   const auto remote = ParseInteger(portText.toStdString());
-  if (!remote) return QStringLiteral("''%1'' is not a valid integer value").arg(portText);
+  if (!remote && port == PortText::kWholeNumber)
+    return QStringLiteral("Port: '%1' is not a valid integer value").arg(portText);
   // Only a port may be saved: a whole number outside 1 to 65535 would make
   // the next start listen nowhere, so the last valid port is kept instead
   // (the one listened on, else the one read at start).
-  if (IsPortNumber(*remote)) {
+  if (remote && IsPortNumber(*remote)) {
     runtime_.Settings().remote = *remote;
   } else if (runtime_.Intake().Listening()) {
     runtime_.Settings().remote = runtime_.Intake().Port();
@@ -259,14 +281,26 @@ std::optional<QString> TMainForm::SaveSettings() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (auto problem = SaveSettings()) {
-    messageBox_(*problem);
-    if (!closeEvenIfUnsaved_) {
-      event->ignore();
-      return;
+  if (!stopping_) {
+    if (auto problem = SaveSettings()) {
+      messageBox_(*problem);
+      // A stop asked while the message was shown has written the settings.
+      if (!stopping_) {
+        event->ignore();
+        return;
+      }
     }
   }
   updatePause_.stop();
   event->accept();
   emit closed();
+}
+
+std::optional<QString> TMainForm::CloseForStop() {
+  stopping_ = true;
+  updatePause_.stop();
+  auto problem = SaveSettings(PortText::kLastValid);
+  EndModalDialogs();
+  hide();
+  return problem;
 }

@@ -53,12 +53,17 @@ public:
   // Writes the settings. The reason when it could not: the port edit holds
   // no whole number, or the store cannot be written (then nothing of the
   // settings was written). A whole number that is no port is not saved:
-  // the port listened on is, else the valid one read at start, else 10001.
-  std::optional<QString> SaveSettings();
+  // the port listened on is, else the valid one read at start, else 10001;
+  // with PortText::kLastValid so is a text that is no number.
+  enum class PortText { kWholeNumber, kLastValid };
+  std::optional<QString> SaveSettings(PortText port = PortText::kWholeNumber);
   void SetMessageBox(MessageBox box) { messageBox_ = std::move(box); }
-  // A close that must end the program (a stop signal): a settings error is
-  // shown but does not keep the window open.
-  void SetCloseEvenIfUnsaved(bool yes) { closeEvenIfUnsaved_ = yes; }
+  // A stop from outside (a stop signal), whatever dialog is open (the
+  // close's own message box included, inside which the window cannot be
+  // closed again): writes the settings as SaveSettings(kLastValid) does,
+  // ends every modal dialog and hides the window, without the close's
+  // message. The reason the settings could not be written, if so.
+  std::optional<QString> CloseForStop();
 
   // Controls, named as in the form's design.
   QGroupBox* GroupBox1;
@@ -76,8 +81,10 @@ public:
   QLabel* StatusPanel0;  // the packet count
   QLabel* StatusPanel1;  // the version
   // The rest of the bar: a port that cannot be opened, and what follows
-  // (the whole line, as in the log, when it does not fit: its tool tip).
+  // (the whole line, as in the log, when it does not fit: its tool tip);
+  // else, until the simulation window was first shown, kUpdateHint.
   ElidedLabel* StatusMessage;
+  static constexpr const char* kUpdateHint = "Press Update to show the display";
 
 signals:
   // The window was closed and the settings written: the program ends.
@@ -86,6 +93,8 @@ signals:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Notes the simulation window's first showing.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildControls();
@@ -97,6 +106,9 @@ private:
   // says in the log and the status bar when it cannot.
   void OpenServer(bool atStart);
   void ReportPortProblem(const QString& problem);
+  // The status message: the port problem, else the hint while the
+  // simulation window has never been shown.
+  void ShowStatus();
   void AppendLines(const QStringList& lines);
 
   SignRuntime& runtime_;
@@ -104,5 +116,7 @@ private:
   QTimer updatePause_;
   MessageBox messageBox_;
   bool shown_ = false;
-  bool closeEvenIfUnsaved_ = false;
+  bool simulatorShown_ = false;  // ever
+  QString portProblem_;          // with what follows; empty: none
+  bool stopping_ = false;        // CloseForStop has run
 };

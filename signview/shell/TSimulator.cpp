@@ -142,6 +142,7 @@ std::optional<QString> TSimulator::SavePicture(const QString& path) {
 }
 
 std::optional<QString> TSimulator::SaveRecentGif(const QString& path, int seconds) {
+  runtime_.CatchUpHistory();
   const auto gif = HistoryGif(runtime_.History().Recent(int64_t{seconds} * 1000), zoom_);
   if (!gif)
     return QStringLiteral("The sign has shown nothing in the last %1 seconds.").arg(seconds);

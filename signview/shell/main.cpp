@@ -139,8 +139,10 @@ int RunWindows(int argc, char* argv[], const SignviewOptions& options,
   try {
     SignviewProgram program(ProgramSettings(options), options);
     program.Runtime().Record(std::move(recorder));
-    QObject::connect(&program, &SignviewProgram::finished, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    // exit, not quit: quit asks every window to close again, and ends
+    // nothing while one refuses.
+    QObject::connect(
+        &program, &SignviewProgram::finished, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &program,
                      &SignviewProgram::RequestStop);

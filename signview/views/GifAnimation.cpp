@@ -60,31 +60,43 @@ bool GifAnimation::Add(const ClientPicture& picture, int durationMs) {
     if (index < 0) return false;
     incoming_[i] = static_cast<uint8_t>(index);
   }
-  const int64_t ms = std::max(durationMs, 1);
+  totalMs_ += std::max(durationMs, 1);
   if (!pending_.empty() && incoming_ == pending_) {
-    pendingMs_ += ms;
+    pendingEndMs_ = totalMs_;
     return true;
   }
-  if (!pending_.empty()) Store();
+  if (!pending_.empty()) {
+    const int64_t startCs = held_.empty() ? shownCs_ : Cs(heldEndMs_);
+    if (Cs(pendingEndMs_) - startCs < kMinDelayCs) {
+      // Too short to be seen: the new picture starts where it started, and
+      // is one with the held picture when it shows that again.
+      if (!held_.empty() && incoming_ == held_) {
+        pending_.swap(held_);
+        held_.clear();
+      } else {
+        pending_.swap(incoming_);
+      }
+      pendingEndMs_ = totalMs_;
+      return true;
+    }
+    if (!held_.empty()) Store(held_, Cs(heldEndMs_) - shownCs_);
+    held_.swap(pending_);
+    heldEndMs_ = pendingEndMs_;
+  }
   pending_.swap(incoming_);
-  pendingMs_ = ms;
+  pendingEndMs_ = totalMs_;
   return true;
 }
 
-void GifAnimation::Store() {
-  // The delay that brings the delays written up to the time shown so far.
-  shownMs_ += pendingMs_;
-  const int64_t targetCs = (shownMs_ + 5) / 10;
-  int64_t delay = targetCs - shownCs_;
-  shownCs_ = targetCs;
-
+void GifAnimation::Store(std::vector<uint8_t>& indexes, int64_t delay) {
+  shownCs_ += delay;
   // The rectangle of changed pixels (all of the first picture).
   int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
   const bool first = shown_.empty();
   if (!first) {
     left = width_, top = height_, right = -1, bottom = -1;
     for (int y = 0; y < height_; ++y) {
-      const uint8_t* now = pending_.data() + static_cast<std::size_t>(y) * width_;
+      const uint8_t* now = indexes.data() + static_cast<std::size_t>(y) * width_;
       const uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * width_;
       if (std::memcmp(now, before, static_cast<std::size_t>(width_)) == 0) continue;
       top = std::min(top, y);
@@ -97,7 +109,8 @@ void GifAnimation::Store() {
     }
   }
   if (right < 0) {
-    // Equal pictures are merged before they get here; kept for safety.
+    // The picture stored before, back after a short one between was merged
+    // away: a frame of one unchanged pixel carries its time.
     left = top = right = bottom = 0;
   }
   const int w = right - left + 1, h = bottom - top + 1;
@@ -106,22 +119,31 @@ void GifAnimation::Store() {
   for (int y = 0; y < h; ++y) {
     const std::size_t row = static_cast<std::size_t>(top + y) * width_ + left;
     for (int x = 0; x < w; ++x) {
-      const uint8_t now = pending_[row + x];
+      const uint8_t now = indexes[row + x];
       frame[static_cast<std::size_t>(y) * w + x] =
           !first && now == shown_[row + x] ? kTransparent : now;
     }
   }
-  WriteFrame(left, top, w, h, frame.data(), w,
-             static_cast<int>(std::min<int64_t>(delay, kMaxDelayCs)), !first);
-  ++stored_;
   // A duration beyond the longest delay goes on in frames that change
-  // nothing: one transparent pixel each.
+  // nothing (one transparent pixel each); none of them shorter than the
+  // shortest delay.
+  const auto piece = [](int64_t rest) {
+    int64_t delay = std::min<int64_t>(rest, kMaxDelayCs);
+    const int64_t after = rest - delay;
+    if (after > 0 && after < kMinDelayCs) delay -= kMinDelayCs - after;
+    return delay;
+  };
+  int64_t written = piece(delay);
+  WriteFrame(left, top, w, h, frame.data(), w, static_cast<int>(written), !first);
+  ++stored_;
   const uint8_t none = kTransparent;
-  for (delay -= kMaxDelayCs; delay > 0; delay -= kMaxDelayCs)
-    WriteFrame(0, 0, 1, 1, &none, 1, static_cast<int>(std::min<int64_t>(delay, kMaxDelayCs)), true);
+  for (delay -= written; delay > 0; delay -= written) {
+    written = piece(delay);
+    WriteFrame(0, 0, 1, 1, &none, 1, static_cast<int>(written), true);
+  }
   // The stored picture is the one shown now; its old buffer is reused.
-  shown_.swap(pending_);
-  pending_.clear();
+  shown_.swap(indexes);
+  indexes.clear();
 }
 
 void GifAnimation::WriteFrame(int left, int top, int width, int height, const uint8_t* indexes,
@@ -150,7 +172,19 @@ void GifAnimation::WriteFrame(int left, int top, int width, int height, const ui
 }
 
 std::optional<std::vector<uint8_t>> GifAnimation::Finish() {
-  if (!pending_.empty()) Store();
+  if (!pending_.empty()) {
+    const int64_t endCs = Cs(pendingEndMs_);
+    if (!held_.empty()) {
+      const int64_t heldCs = Cs(heldEndMs_) - shownCs_, lastCs = endCs - Cs(heldEndMs_);
+      if (lastCs >= kMinDelayCs)
+        Store(held_, heldCs);
+      else if (heldCs + lastCs >= 2 * kMinDelayCs)
+        Store(held_, heldCs - (kMinDelayCs - lastCs));
+      else
+        held_.clear();  // the last picture takes its whole time
+    }
+    Store(pending_, std::max<int64_t>(endCs - shownCs_, kMinDelayCs));
+  }
   if (!gif_ || stored_ == 0) return std::nullopt;
   const int closed = EGifCloseFile(gif_, nullptr);
   gif_ = nullptr;

@@ -11,7 +11,9 @@
 // The GIF of pictures (oldest first, of one geometry, as
 // SignHistory::Recent gives them): each as the simulation window shows it,
 // enlarged scale times (1 or less: as it is), for as long as it showed.
-// The pictures follow each other without gaps, looping for ever. Nothing
-// when pictures is empty.
+// The pictures follow each other without gaps, looping for ever; a picture
+// shown for less than two hundredths is merged into a neighbour as
+// GifAnimation says, and the last one (the sign now) always ends the
+// animation. Nothing when pictures is empty.
 std::optional<std::vector<uint8_t>> HistoryGif(const std::vector<SignHistory::Picture>& pictures,
                                                int scale);

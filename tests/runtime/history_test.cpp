@@ -71,6 +71,12 @@ TEST(SignHistory, KeepsAPictureOnlyWhenItChangesWithTheTimeItShowed) {
   EXPECT_EQ(Spans(history.RecentAt(700, 2000)), (std::vector<Span>{{1300, 1500}, {1500, 2000}}));
   EXPECT_EQ(Spans(history.RecentAt(1, 1400)), (std::vector<Span>{{1399, 1400}}));
   EXPECT_TRUE(history.RecentAt(1000, 999).empty());
+
+  // The picture shown now is the last one, even when it began just now.
+  history.AddAt(b, 2100);
+  EXPECT_EQ(Spans(history.RecentAt(700, 2100)),
+            (std::vector<Span>{{1400, 1500}, {1500, 2100}, {2100, 2100}}));
+  EXPECT_EQ(Leds(history.RecentAt(700, 2100).back()), b.ledsA);
 }
 
 TEST(SignHistory, KeepsTheFlashPhaseEachTickShowed) {

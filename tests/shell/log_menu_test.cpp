@@ -1,6 +1,7 @@
 // The log box's context menu in the real program (offscreen): its entries,
 // the two switches read from and written to the settings file and what
-// they change in the log box, "Save log…" and "Clear log".
+// they change in the log box, "Save log…", "Clear log" and "Open log in a
+// window".
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,9 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 #include "FileText.h"
 #include "LogBoxMenu.h"
+#include "LogWindow.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
 #include "SettingsFile.h"
@@ -115,8 +118,8 @@ TEST_F(LogMenuTest, ARightClickOnTheLogOpensTheMenu) {
   }));
   EXPECT_EQ(Texts(shown->actions()),
             (std::vector<std::string>{"Show warnings", "Explain every packet", "--", "Save log…",
-                                      "Clear log", "--", "Record packets…", "Stop recording", "--",
-                                      "Copy", "Select All"}));
+                                      "Clear log", "Open log in a window", "--", "Record packets…",
+                                      "Stop recording", "--", "Copy", "Select All"}));
   shown->close();
 }
 
@@ -195,6 +198,78 @@ TEST_F(LogMenuTest, SaveLogWritesTheWholeBoxAndClearLogEmptiesIt) {
   Menu().SetFileChooser([&](auto&&...) { return QString::fromStdString(path); });
   Menu().SaveLog->trigger();
   EXPECT_EQ(ReadFileText(path), "");
+}
+
+// "Open log in a window": a separate, resizable window that follows the
+// box (lines added, the oldest dropped at the box's limit, a clear, an
+// edit), its size kept in the settings file; the main window stays fixed.
+TEST_F(LogMenuTest, TheLogInAWindowFollowsTheBoxAndKeepsItsSize) {
+  Start();
+  Form().Memo->appendPlainText("first line");
+  Menu().OpenWindow->trigger();
+  LogWindow* window = Menu().Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->size(), LogWindow::kDefaultSize);
+  EXPECT_LT(window->minimumSize().width(), window->maximumSize().width());
+  EXPECT_LT(window->minimumSize().height(), window->maximumSize().height());
+  EXPECT_EQ(Form().minimumSize(), Form().maximumSize());
+  const auto same = [&] { return window->Text()->toPlainText() == Form().Memo->toPlainText(); };
+  EXPECT_TRUE(same());
+
+  // Lines as the log hands them over, several at once.
+  program->Runtime().Log().Append("second line");
+  program->Runtime().Log().Append(QString::fromUtf8("third: \"kůň €\""));
+  program->Runtime().Log().Flush();
+  EXPECT_TRUE(window->Text()->toPlainText().endsWith(QString::fromUtf8("third: \"kůň €\"")));
+  EXPECT_TRUE(same());
+  // The box's line limit drops the oldest lines from both.
+  Form().Memo->setMaximumBlockCount(20);
+  for (int i = 0; i < 30; ++i) Form().Memo->appendPlainText(QStringLiteral("line %1").arg(i));
+  EXPECT_TRUE(window->Text()->toPlainText().startsWith("line 10\n"))
+      << window->Text()->toPlainText().left(40).toStdString();
+  EXPECT_TRUE(same());
+  // An edit typed into the box, a clear and a line after it.
+  QTextCursor cursor(Form().Memo->document());
+  cursor.setPosition(3);
+  cursor.insertText("edited");
+  EXPECT_TRUE(same());
+  Menu().ClearLog->trigger();
+  EXPECT_TRUE(window->Text()->toPlainText().isEmpty());
+  Form().Memo->appendPlainText("after the clear");
+  EXPECT_EQ(window->Text()->toPlainText(), "after the clear");
+
+  // Opened again: the same window.
+  window->close();
+  Menu().OpenWindow->trigger();
+  EXPECT_EQ(Menu().Window(), window);
+  EXPECT_TRUE(window->isVisible());
+
+  // Its size goes into the settings file at the close...
+  window->resize(900, 600);
+  ASSERT_TRUE(WaitUntil([&] {
+    return program->Runtime().Settings().logWindowSize == LogWindowSize{900, 600};
+  }));
+  ASSERT_TRUE(Form().close());
+  const std::string text = ReadFileText(ini);
+  EXPECT_NE(text.find("[Log]\nWindowWidth=900\nWindowHeight=600\n"), std::string::npos) << text;
+
+  // ...and the next start opens it at the size the file has, a size out of
+  // bounds reading as the default.
+  const struct {
+    std::string keys;
+    QSize size;
+  } cases[] = {{"WindowWidth=640\nWindowHeight=300\n", QSize(640, 300)},
+               {"WindowWidth=5\nWindowHeight=300\n", LogWindow::kDefaultSize},
+               {"WindowWidth=640\n", LogWindow::kDefaultSize}};
+  for (const auto& c : cases) {
+    program.reset();
+    Start("[Log]\n" + c.keys);
+    Menu().OpenWindow->trigger();
+    ASSERT_NE(Menu().Window(), nullptr);
+    EXPECT_EQ(Menu().Window()->size(), c.size) << c.keys;
+  }
 }
 
 }  // namespace

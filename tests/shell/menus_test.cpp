@@ -191,7 +191,10 @@ TEST_F(MenusTest, TheSimulationWindowSavesWhatItShowsAtItsZoom) {
   EXPECT_EQ(movie->width, 2 * hello.width);
   EXPECT_EQ(movie->frames.back().picture.pixels, ScalePicture(hello, 2).pixels);
   int total = 0;
-  for (const GifFrame& frame : movie->frames) total += frame.delayMs;
+  for (const GifFrame& frame : movie->frames) {
+    EXPECT_GE(frame.delayMs, 20);  // browsers show shorter frames for 100 ms
+    total += frame.delayMs;
+  }
   EXPECT_GT(total, 0);
   EXPECT_LE(total, 10000);
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,11 +16,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ElidedLabel.h"
 #include "FileText.h"
@@ -179,7 +182,8 @@ TEST_F(ProgramTest, AfterStartOnlyTheMainWindowShowsWithAnEmptyLog) {
 
   EXPECT_EQ(f.StatusPanel1->text(), QString("Version %1 TCP/IP").arg(kLumidotVersion));
   EXPECT_EQ(f.StatusPanel0->text(), "");
-  EXPECT_EQ(f.StatusMessage->text(), "");
+  // Until the simulation window was first shown, the bar says how to.
+  EXPECT_EQ(f.StatusMessage->Message(), "Press Update to show the display");
   EXPECT_TRUE(LogLines().isEmpty());
 
   EXPECT_FALSE(program->Simulator().isVisible());
@@ -398,6 +402,26 @@ TEST_F(ProgramTest, ThePortEditChoosesTheListeningPort) {
   }
 }
 
+// Until the simulation window was first shown the status bar says how to
+// show it; a port problem comes first, and once the window was shown the
+// hint is gone for good.
+TEST_F(ProgramTest, TheStatusBarSaysHowToShowTheDisplayUntilItWasShown) {
+  StartOnFreePort();
+  const QString hint = "Press Update to show the display";
+  EXPECT_EQ(Form().StatusMessage->Message(), hint);
+  Form().LabeledEdit->setText("70000");
+  Form().Button1->click();
+  EXPECT_TRUE(Form().StatusMessage->Message().startsWith("Port \"70000\""));
+  ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
+  EXPECT_TRUE(Form().StatusMessage->Message().startsWith("Port \"70000\""));
+  Form().LabeledEdit->setText(QString::number(port));
+  Form().Button1->click();
+  EXPECT_EQ(Form().StatusMessage->Message(), "");
+  ASSERT_TRUE(WaitUntil([&] { return program->Simulator().isVisible(); }));
+  program->Simulator().close();
+  EXPECT_EQ(Form().StatusMessage->Message(), "");
+}
+
 // The status bar shows the whole message, as the log has it: what fits of
 // it, its start and its end, and all of it as the tool tip.
 TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
@@ -423,11 +447,12 @@ TEST_F(ProgramTest, TheStatusBarShowsTheWholeMessage) {
   QLabel* version = Form().StatusPanel1;
   EXPECT_LE(version->fontMetrics().horizontalAdvance(version->text()),
             version->contentsRect().width());
-  // A port that opens clears it.
+  // A port that opens clears it; the display was never shown, so the hint
+  // how to show it is back.
   Form().LabeledEdit->setText(QString::number(port));
   Form().Button1->click();
-  EXPECT_EQ(label->text(), "");
-  EXPECT_EQ(label->toolTip(), "");
+  EXPECT_EQ(label->text(), TMainForm::kUpdateHint);
+  EXPECT_EQ(label->toolTip(), TMainForm::kUpdateHint);
 }
 
 // The simulation window opens at its design position until the operator
@@ -507,7 +532,7 @@ TEST_F(ProgramTest, ACloseThatCannotSaveKeepsTheWindowOpen) {
   StartOnFreePort();
   Form().LabeledEdit->setText("12ab");
   EXPECT_FALSE(Form().close());
-  EXPECT_EQ(messages, QStringList("''12ab'' is not a valid integer value"));
+  EXPECT_EQ(messages, QStringList("Port: '12ab' is not a valid integer value"));
   EXPECT_TRUE(Form().isVisible());
   EXPECT_FALSE(finished);
   EXPECT_EQ(IniText(), "[PC]\nRemote=" + std::to_string(port) + "\n");  // untouched
@@ -585,6 +610,41 @@ TEST_F(ProgramTest, AStopSignalClosesTheProgramAsTheUserWould) {
   ASSERT_TRUE(WaitUntil([&] { return finished; }));
   EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
   EXPECT_NE(IniText().find("[EEPROM]"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AStopSignalEndsTheProgramWhileTheCloseMessageBoxIsOpen) {
+  StartOnFreePort();
+  UpdateAndWaitForTheSign();
+  StopSignals stopSignals;
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, program.get(),
+                   &SignviewProgram::RequestStop);
+  // The close's message about the port edit, as a real modal box; the stop
+  // signal comes while it is open. A box that is still open after 20 s is
+  // closed by the test, which then fails.
+  bool boxShown = false, boxOutlived = false;
+  Form().SetMessageBox([&](const QString& text) {
+    QMessageBox box(QMessageBox::Critical, "signview", text, QMessageBox::Ok, &Form());
+    QTimer::singleShot(0, &box, [&] {
+      boxShown = box.isVisible();
+      std::raise(SIGTERM);
+    });
+    QTimer::singleShot(20000, &box, [&] {
+      boxOutlived = true;
+      box.reject();
+    });
+    box.exec();
+  });
+  Form().LabeledEdit->setText("xyz");
+  EXPECT_TRUE(Form().close());
+  EXPECT_TRUE(boxShown);
+  EXPECT_FALSE(boxOutlived);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(program->Runtime().Threads().Running(), 0u);
+  // The port at its last valid value.
+  EXPECT_NE(IniText().find("Remote=" + std::to_string(port) + "\n"), std::string::npos)
+      << IniText();
 }
 
 }  // namespace

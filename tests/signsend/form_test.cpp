@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -7,18 +8,25 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
+#include "LogWindow.h"
 #include "LoopbackClient.h"
 #include "LoopbackListener.h"
 #include "PacketSender.h"
 #include "QtPrinting.h"
+#include "StopSignals.h"
 #include "TForm1.h"
 
 namespace {
@@ -106,7 +114,9 @@ TEST_F(FormTest, EveryControlHasItsPlaceAndCaption) {
   EXPECT_EQ(form_->LabelIP->geometry().bottom(), 53 - 4);
   EXPECT_EQ(form_->LabelPort->text(), "Port:");
   EXPECT_EQ(form_->LabelPort->geometry().bottom(), 104 - 4);
-  EXPECT_EQ(form_->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  // The log wraps its long lines: nothing to scroll sideways.
+  EXPECT_EQ(form_->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(form_->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(form_->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_TRUE(form_->TxtBox->isEditable());
 }
@@ -305,6 +315,67 @@ TEST_F(FormTest, ASettingsFileThatCannotBeWrittenAsksBeforeClosing) {
   answer = true;
   form_->Button1Click();
   EXPECT_FALSE(form_->isVisible());
+}
+
+// The log box's menu opens the log in a separate, resizable window that
+// follows it; its size is kept in the settings file.
+TEST_F(FormTest, TheLogOpensInAWindowThatFollowsItAndKeepsItsSize) {
+  form_->show();
+  Send(QStringLiteral("first"));
+  {
+    const std::unique_ptr<QMenu> menu(form_->MakeLogMenu());
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QAction* open = menu->actions().last();
+    EXPECT_EQ(open->text(), "Open log in a window");
+    open->trigger();
+  }
+  LogWindow* window = form_->LogView;
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_LT(window->minimumSize().width(), window->maximumSize().width());
+  EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+  EXPECT_EQ(window->Text()->toPlainText(), form_->Memo1->toPlainText());
+  EXPECT_TRUE(window->Text()->toPlainText().contains("Send : first"));
+  Send(QStringLiteral("second"));
+  EXPECT_EQ(window->Text()->toPlainText(), form_->Memo1->toPlainText());
+  EXPECT_TRUE(window->Text()->toPlainText().contains("Send : second"));
+
+  window->resize(700, 300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(700, 300); }, 10000));
+  ASSERT_TRUE(form_->close());
+  std::ifstream file(SettingsPath());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[Log]\nWindowWidth=700\nWindowHeight=300\n"), std::string::npos) << text;
+  OpenForm();
+  form_->OpenLogWindow();
+  ASSERT_NE(form_->LogView, nullptr);
+  EXPECT_EQ(form_->LogView->size(), QSize(700, 300));
+}
+
+// A stop signal (SIGTERM here) while a modal dialog is open: the dialog
+// ends, the settings are written without a question, the window goes.
+TEST_F(FormTest, AStopSignalEndsAnOpenDialogAndWritesTheSettings) {
+  StopSignals stopSignals;
+  std::optional<QString> problem = QStringLiteral("not stopped");
+  QObject::connect(&stopSignals, &StopSignals::stopRequested, form_.get(),
+                   [&] { problem = form_->CloseForStop(); });
+  form_->show();
+  form_->EditPort->setText(QStringLiteral("4321"));
+  bool boxOutlived = false;
+  QMessageBox box(QMessageBox::Warning, "signsend", "A question",
+                  QMessageBox::Yes | QMessageBox::No, form_.get());
+  QTimer::singleShot(0, &box, [&] { std::raise(SIGTERM); });
+  QTimer::singleShot(20000, &box, [&] {
+    boxOutlived = true;
+    box.reject();
+  });
+  box.exec();
+  EXPECT_FALSE(boxOutlived);
+  EXPECT_EQ(problem, std::nullopt);
+  EXPECT_FALSE(form_->isVisible());
+  std::ifstream file(SettingsPath());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Port=4321"), std::string::npos) << text;
 }
 
 // A settings file with binary bytes is named in the log at start and is

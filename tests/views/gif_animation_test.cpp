@@ -106,6 +106,70 @@ TEST(GifAnimation, DelaysInTenMillisecondsAddUpToTheDurations) {
   EXPECT_EQ(movie->frames[4].picture.pixels, pictures[3].pixels);
 }
 
+// Frames shorter than two hundredths are merged into a neighbour: into the
+// next picture, or (the last picture, which is what was shown at the end)
+// by taking time from the picture before.
+TEST(GifAnimation, NoFrameIsShorterThanTwoHundredths) {
+  const ClientPicture p[5] = {Sign({{0, 0, 1}}), Sign({{0, 0, 2}}), Sign({{0, 0, 3}}),
+                              Sign({{0, 1, 1}}), Sign({{0, 1, 2}})};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> added;     // picture, ms
+    std::vector<std::pair<int, int>> expected;  // picture, ms of each frame
+  };
+  const Case cases[] = {
+      {"short first and last", {{0, 5}, {1, 300}, {2, 200}, {3, 4}}, {{1, 310}, {2, 180}, {3, 20}}},
+      {"a flicker between two equal pictures", {{0, 100}, {1, 5}, {0, 100}}, {{0, 210}}},
+      {"a burst of short pictures",
+       {{0, 100}, {1, 4}, {2, 4}, {3, 4}, {4, 100}},
+       {{0, 100}, {4, 110}}},
+      {"a last picture whose neighbour has no time to spare", {{0, 20}, {1, 5}}, {{1, 30}}},
+      {"a last picture of one hundredth", {{0, 500}, {1, 14}}, {{0, 490}, {1, 20}}},
+      {"one short picture alone", {{2, 3}}, {{2, 20}}},
+      {"pictures just long enough", {{0, 15}, {1, 20}}, {{0, 20}, {1, 20}}},
+      {"two pictures with time for one", {{0, 15}, {1, 15}}, {{1, 30}}},
+      // 655.36 s: the longest delay and one hundredth would leave a frame of 1.
+      {"a rest of one hundredth beyond the longest delay", {{0, 655360}}, {{0, 655340}, {0, 20}}},
+  };
+  for (const Case& c : cases) {
+    GifAnimation gif(p[0].width, p[0].height);
+    for (auto [picture, ms] : c.added) ASSERT_TRUE(gif.Add(p[picture], ms)) << c.what;
+    const auto movie = DecodeGif(Finish(gif));
+    ASSERT_TRUE(movie) << c.what;
+    ASSERT_EQ(movie->frames.size(), c.expected.size()) << c.what;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(movie->frames[i].picture.pixels, p[c.expected[i].first].pixels)
+          << c.what << ", frame " << i;
+      EXPECT_EQ(movie->frames[i].delayMs, c.expected[i].second) << c.what << ", frame " << i;
+    }
+  }
+}
+
+TEST(GifAnimation, AnyRunOfShortPicturesEndsWithTheLastAndKeepsItsTime) {
+  std::mt19937 random(11);
+  const ClientPicture p[3] = {Sign({{0, 0, 1}}), Sign({{0, 0, 2}}), Sign({{3, 5, 3}})};
+  for (int run = 0; run < 40; ++run) {
+    GifAnimation gif(p[0].width, p[0].height);
+    int total = 0, last = 0;
+    const int count = 1 + static_cast<int>(random() % 30);
+    for (int i = 0; i < count; ++i) {
+      last = static_cast<int>(random() % 3);
+      const int ms = 1 + static_cast<int>(random() % (random() % 2 ? 25 : 400));
+      total += ms;
+      ASSERT_TRUE(gif.Add(p[last], ms));
+    }
+    const auto movie = DecodeGif(Finish(gif));
+    ASSERT_TRUE(movie) << run;
+    int sum = 0;
+    for (const GifFrame& frame : movie->frames) {
+      EXPECT_GE(frame.delayMs, 20) << run;
+      sum += frame.delayMs;
+    }
+    EXPECT_EQ(movie->frames.back().picture.pixels, p[last].pixels) << run;
+    EXPECT_EQ(sum, std::max((total + 5) / 10, 2) * 10) << run;
+  }
+}
+
 TEST(GifAnimation, RefusesPicturesItCannotStore) {
   const ClientPicture a = Sign({});
   GifAnimation gif(a.width, a.height);

@@ -85,6 +85,24 @@ TEST_F(HistoryServed, TheAnimationHoldsEachPictureForAsLongAsItShowed) {
   EXPECT_EQ(Get("/animation.gif?seconds=60").status, 200);
 }
 
+TEST_F(HistoryServed, AShortPictureAtEitherEndIsMergedAndTheAnimationEndsWithTheSignNow) {
+  const EngineSnapshot a = Lit(0), b = Lit(1), c = Lit(2);
+  // The span of two seconds, asked at 2003, begins 3 ms before b; c began
+  // just as it was asked for.
+  for (now = 0; now < 6; now += 2) history.Add(a);
+  for (now = 6; now < 2003; now += 100) history.Add(b);
+  now = 2003;
+  history.Add(c);
+  const auto movie = DecodeGif(Bytes(Get("/animation.gif?seconds=2").body));
+  ASSERT_TRUE(movie);
+  ASSERT_EQ(movie->frames.size(), 2u);
+  // a's 3 ms went to b; c took its two hundredths from b.
+  EXPECT_EQ(movie->frames[0].picture.pixels, RenderPicture(b, true).pixels);
+  EXPECT_EQ(movie->frames[0].delayMs, 1980);
+  EXPECT_EQ(movie->frames[1].picture.pixels, RenderPicture(c, true).pixels);
+  EXPECT_EQ(movie->frames[1].delayMs, 20);
+}
+
 TEST_F(HistoryServed, ASignWithoutHistoryHasNoAnimation) {
   HttpView plain(state, nullptr);
   const quint16 plainPort = plain.Listen(QHostAddress::LocalHost, 0);

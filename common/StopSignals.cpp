@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 namespace {
@@ -45,5 +47,18 @@ StopSignals::~StopSignals() {
   for (int& fd : g_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+  }
+}
+
+void EndModalDialogs() {
+  // A dialog that will not go (its close refused) is tried once; every
+  // other ends its loop and leaves the stack of modal widgets.
+  for (int i = 0; i < 64; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else if (!modal->close())
+      modal->hide();
   }
 }
