@@ -89,7 +89,15 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
       "Exit codes: 0 all sent, 1 no connection, 2 bad option, port or address,\n"
       "3 a text too long or with a character the code page cannot hold (of the lines of\n"
       "standard input, every other line is sent)."));
-  const QCommandLineOption helpOption = parser.addHelpOption();
+  // Qt's own help options would add --help-all for Qt's options, which
+  // signsend does not take: both names show this help.
+  const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Displays this help."));
+  const QCommandLineOption helpAllOption(
+      QStringLiteral("help-all"),
+      QStringLiteral("Displays this help too (signsend takes no Qt-specific options)."));
+  parser.addOption(helpOption);
+  parser.addOption(helpAllOption);
   const QCommandLineOption versionOption = parser.addVersionOption();
   const QCommandLineOption hostOption(QStringLiteral("host"),
                                       QStringLiteral("The sign's address or host name."),
@@ -122,7 +130,7 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
     err << "signsend: " << parser.errorText() << Qt::endl;
     return kExitUsage;
   }
-  if (parser.isSet(helpOption)) {
+  if (parser.isSet(helpOption) || parser.isSet(helpAllOption)) {
     out << HelpText(parser);
     return kExitSent;
   }

@@ -134,6 +134,13 @@ TEST(CommandLine, TellsItsVersionAndUsage) {
   EXPECT_EQ(version.out, QString("signsend %1\n").arg(kLumidotVersion));
   const Outcome help = RunSignsend({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
+  // Every help option it lists shows the same help.
+  EXPECT_TRUE(help.out.contains("--help-all"));
+  for (const char* other : {"-h", "--help-all"}) {
+    const Outcome same = RunSignsend({QString::fromLatin1(other)});
+    EXPECT_EQ(same.exitCode, 0) << other << ": " << same.err.toStdString();
+    EXPECT_EQ(same.out, help.out) << other;
+  }
   EXPECT_TRUE(help.out.contains("--host <HOST>")) << help.out.toStdString();
   // However it was started (here by its whole path), it is named signsend.
   EXPECT_TRUE(help.out.startsWith("Usage: signsend [options] [TEXT …]\n"))
