@@ -61,8 +61,8 @@ std::optional<std::string> SurveyRecording(const std::string& path, const std::s
     if (!severalSigns && survey.signs.front().empty())
       return "--sign " + Excerpt(sign) + ": " + path +
              " is no wall's recording (its lines name no sign)";
-    return "--sign " + Excerpt(sign) + ": " + path + " holds no packet of that sign (its signs: " +
-           SignList(survey) + ")";
+    return "--sign " + Excerpt(sign) + ": " + path +
+           " holds no packet of that sign (its signs: " + SignList(survey) + ")";
   }
   return std::nullopt;
 }

@@ -15,7 +15,7 @@
 
 // What the first reading found.
 struct RecordingSurvey {
-  std::size_t packets = 0;     // packets of the chosen sign (of any, without one)
+  std::size_t packets = 0;         // packets of the chosen sign (of any, without one)
   std::vector<std::string> signs;  // the signs' names, first seen first (at most 10)
   bool moreSigns = false;          // more than those 10
 };
@@ -34,5 +34,6 @@ std::optional<std::string> SurveyRecording(const std::string& path, const std::s
 // the times RecordedTimes gives them; onShortened hears of each gap that
 // was shortened, with its line and the recorded gap. Lines that are no
 // packet are skipped without a word (SurveyRecording named them).
-PacketSource RecordingPacketSource(const std::string& path, const std::string& sign,
-                                   std::function<void(std::size_t line, int64_t gapMs)> onShortened);
+PacketSource RecordingPacketSource(
+    const std::string& path, const std::string& sign,
+    std::function<void(std::size_t line, int64_t gapMs)> onShortened);

@@ -188,6 +188,8 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
         return refuse("--" + one->names().first() +
                       " sets one sign; a wall's signs are set in the wall file");
   }
+  // The address is the HTTP view's: alone it would be taken and do nothing.
+  if (parser.isSet(httpBind) && !o.httpPort) return refuse("--http-bind needs --http");
   const bool windowless = o.headless;
   if (!windowless && (o.terminal || !o.snapshot.isEmpty() || o.httpPort))
     return refuse("--terminal, --snapshot and --http need --headless");

@@ -7,7 +7,13 @@
 #include "EngineSnapshot.h"
 
 // One whole frame: cursor home, every sign row, a blank line between rows.
-std::string RenderTerminal(const EngineSnapshot& snapshot);
+// width: the terminal's columns (0: unknown). A sign wider than that is cut
+// to width - 1 LED columns with kTerminalCutMarker after them, so no line
+// wraps and garbles the picture.
+std::string RenderTerminal(const EngineSnapshot& snapshot, int width = 0);
+
+// What ends each line of a sign cut to the terminal's width.
+inline constexpr const char* kTerminalCutMarker = "\u00BB";
 
 // The same frame for a file or a pipe, with no control codes: one text
 // line per LED line, a character per LED ('.' dark, 'R' red, 'G' green,
