@@ -64,9 +64,9 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
   const QCommandLineOption terminal("terminal",
-                                    "Draws the sign in the terminal whenever it changes (into a "
-                                    "file or pipe: plain frames, a character "
-                                    "per LED, each picture once).");
+                                    "Draws the sign in the terminal whenever it changes, cut "
+                                    "at the terminal's width (into a file or pipe: plain "
+                                    "frames, a character per LED, each picture once).");
   const auto& [columnList, lineList, rowList] = kDisplayLists;
   const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
   const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
@@ -77,7 +77,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
       "snapshot", "Writes the sign's picture as PNG whenever it changes.", "file");
   const QCommandLineOption http("http", "Serves the sign over HTTP on this port.", "port");
   const QCommandLineOption httpBind("http-bind",
-                                    "Address the HTTP view listens on "
+                                    "With --http: the address the HTTP view listens on "
                                     "(default 127.0.0.1).",
                                     "address");
   const QCommandLineOption clock("clock", "Starts the sign's clock at this local time.",
