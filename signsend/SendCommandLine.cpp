@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "Excerpt.h"
 #include "IntegerText.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
@@ -25,9 +26,15 @@ struct Target {
 // An integer option's value within [low, high], or a message saying why not.
 std::optional<int32_t> ReadNumber(const QString& text, int32_t low, int32_t high,
                                   const QString& what, QString& error) {
-  const std::optional<int32_t> value = ParseInteger(text.toStdString());
+  const std::string digits = text.toStdString();
+  const std::optional<int32_t> value = ParseInteger(digits);
   if (!value) {
-    error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+    const QString quoted = QString::fromStdString(Excerpt(digits));
+    // Digits beyond 32 bits are a number all the same, only too large.
+    if (IntegerRefusal(digits) != "is not an integer")
+      error = QStringLiteral("%1 '%2' is outside %3 to %4").arg(what, quoted).arg(low).arg(high);
+    else
+      error = QStringLiteral("'%1' is not a valid integer value").arg(quoted);
     return std::nullopt;
   }
   if (*value < low || *value > high) {

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 
+#include "Excerpt.h"
 #include "IntegerText.h"
 #include "LumidotVersion.h"
 #include "PortNumber.h"
@@ -40,6 +41,9 @@ std::function<std::optional<int>(const QString&)> ItemOf(const DisplayList& list
     return value;
   };
 }
+
+// A value as a refusal quotes it: cut short.
+QString Cut(const QString& value) { return QString::fromStdString(Excerpt(value.toStdString())); }
 
 std::optional<int> PacketPort(const QString& text) { return ParsePort(text.toStdString()); }
 
@@ -115,15 +119,16 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     return CommandLineExit{0, parser.helpText().replace("<executable_name>", "signview")};
   if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kLumidotVersion};
   if (!parser.positionalArguments().isEmpty())
-    return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
+    return refuse("unexpected argument '" + Cut(parser.positionalArguments().first()) + "'");
   if (parser.isSet(wallExample)) {
     // Consecutive ports from 10001 up to the highest port.
     constexpr int kMostSigns = kHighestPort - 10001 + 1;
     const QString text = parser.value(wallExample);
     const std::optional<int32_t> count = ParseInteger(text.toStdString());
     if (!count || *count < 1 || *count > kMostSigns)
-      return refuse(
-          QString("--wall-example '%1' is not a number from 1 to %2").arg(text).arg(kMostSigns));
+      return refuse(QString("--wall-example '%1' is not a number from 1 to %2")
+                        .arg(Cut(text))
+                        .arg(kMostSigns));
     QString example = QString::fromStdString(WallExample(*count));
     example.chop(1);  // the line break that ends the text is printed with it
     return CommandLineExit{0, example};
@@ -151,7 +156,8 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     const QString text = parser.value(n.option);
     n.into = n.read(text);
     if (!n.into)
-      return refuse(QString("--%1 '%2' is not %3").arg(n.option.names().first(), text, n.what));
+      return refuse(
+          QString("--%1 '%2' is not %3").arg(n.option.names().first(), Cut(text), n.what));
   }
   if (parser.isSet(color)) {
     const QString text = parser.value(color).toLower();
@@ -160,7 +166,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     else if (text == "off" || text == "0" || text == "no")
       o.color = false;
     else
-      return refuse("--color '" + parser.value(color) + "' is not on or off");
+      return refuse("--color '" + Cut(parser.value(color)) + "' is not on or off");
   }
   o.snapshot = parser.value(snapshot);
   o.settings = parser.value(settings);
@@ -169,12 +175,12 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (parser.isSet(httpBind)) {
     o.httpBind = parser.value(httpBind);
     if (QHostAddress(o.httpBind).isNull())
-      return refuse("--http-bind '" + o.httpBind + "' is not an IP address");
+      return refuse("--http-bind '" + Cut(o.httpBind) + "' is not an IP address");
   }
   if (parser.isSet(clock)) {
     const QDateTime start = QDateTime::fromString(parser.value(clock), "yyyy-MM-dd HH:mm:ss");
     if (!start.isValid())
-      return refuse("--clock '" + parser.value(clock) + "' is not YYYY-MM-DD HH:MM:SS");
+      return refuse("--clock '" + Cut(parser.value(clock)) + "' is not YYYY-MM-DD HH:MM:SS");
     o.clock = start;
   }
   o.wall = parser.value(wall);

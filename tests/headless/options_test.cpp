@@ -13,13 +13,15 @@ namespace {
 
 struct Refusal {
   QStringList arguments;
-  const char* mentions;  // the message names what is wrong
+  QByteArray mentions;  // the message names what is wrong
 };
 
 TEST(SignviewCommandLine, RefusesInvalidOptionsWithCode2AndAClearMessage) {
   const Refusal refusals[] = {
       {{"--headless", "--columns", "97"}, "--columns '97'"},
       {{"--headless", "--columns", "120x"}, "--columns '120x'"},
+      {{"--headless", "--clock", QString(100000, 'x')},
+       "--clock '" + QString(80, 'x').toUtf8() + "… (100000 bytes in all)' is not"},
       {{"--headless", "--lines", "12"}, "--lines '12'"},
       {{"--headless", "--rows", "5"}, "--rows '5'"},
       {{"--headless", "--rows", "0"}, "--rows '0'"},
