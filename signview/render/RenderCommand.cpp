@@ -80,6 +80,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
                                          : SettingsFile::AtPath(o.settings);
   if (!file.Load())
     std::fprintf(err, "signview: %s cannot be read; using the defaults\n", file.ReadPath().c_str());
+  if (const auto& note = file.LoadNote()) std::fprintf(err, "signview: %s\n", note->c_str());
   SimulatorSettings settings = ReadSimulatorSettings(file);
   const std::optional<int> RenderOptions::*chosen[] = {&RenderOptions::columns,
                                                        &RenderOptions::lines, &RenderOptions::rows};
@@ -93,13 +94,18 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
                           " chooses no display type; give --columns, --lines and --rows");
 
   if (!o.quiet) {
+    // Where the display type came from: the options, the settings file,
+    // or the defaults when there is no such file.
     const bool fromOptions = o.columns || o.lines || o.rows || o.color;
     const bool fromFile = !(o.columns && o.lines && o.rows && o.color);
+    const std::string fileSays = ::access(file.ReadPath().c_str(), F_OK) == 0
+                                     ? "the settings file " + file.ReadPath()
+                                     : "the defaults; there is no settings file " + file.ReadPath();
     std::fprintf(err, "signview: %s columns, %s lines, %s %s, colour %s (%s%s%s)\n",
                  choices.columns.c_str(), choices.lines.c_str(), choices.rows.c_str(),
                  choices.rows == "1" ? "row" : "rows", choices.color ? "on" : "off",
                  fromOptions ? "the options" : "", fromOptions && fromFile ? " and " : "",
-                 fromFile ? ("the settings file " + file.ReadPath()).c_str() : "");
+                 fromFile ? fileSays.c_str() : "");
   }
 
   SignRunSetup setup;

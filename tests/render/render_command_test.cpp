@@ -285,6 +285,16 @@ TEST_F(Render, TheDisplayTypeUsedIsSaidUnlessQuiet) {
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, c.says) << c.options.join(' ').toStdString();
   }
+  // Without a settings file the display type is the defaults'.
+  const QString none = Path("none.INI");
+  const ProgramRun defaults = RunSignview(
+      {"--render", Path("d.png"), "--settings", none, "--columns", "192", "--text", "x"});
+  EXPECT_EQ(defaults.code, 0) << defaults.err.toStdString();
+  EXPECT_EQ(defaults.err,
+            "signview: 192 columns, 10 lines, 1 row, colour off (the options and "
+            "the defaults; there is no settings file " +
+                none.toUtf8() + ")\n");
+  EXPECT_FALSE(QFile::exists(none)) << "the settings file is only read";
 }
 
 TEST_F(Render, WithoutAFontFileItEndsWithCode1NamingTheFoldersSearched) {
