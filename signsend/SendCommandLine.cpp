@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "BoundedLine.h"
 #include "Excerpt.h"
 #include "IntegerText.h"
 #include "OutgoingText.h"
@@ -16,6 +17,10 @@
 #include "Version.h"
 
 namespace {
+
+// The longest line of input read: four bytes for each character of the
+// longest text a packet holds, and more.
+constexpr std::size_t kMostInputLine = 4096;
 
 struct Target {
   QString host;
@@ -192,17 +197,25 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   // Lines of input are sent as they come, so a script can feed a sign as
   // it goes. A line that cannot be sent is named and skipped, and the run
   // goes on; a connection that fails ends it.
+  // Each line is read with a bound (no text that fits a packet is longer),
+  // so an input of any size takes the memory of one line.
   bool refused = false;
   int number = 0;
-  for (std::string line; std::getline(input, line);) {
+  for (BoundedLine read; ReadBoundedLine(input, kMostInputLine, read);) {
     ++number;
+    std::string& line = read.text;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text =
         utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-    const OutgoingPacket packet = utf8.hasError()
-                                      ? OutgoingPacket{{}, "Not sent: the line is no UTF-8 text"}
-                                      : Prepare(target, text);
+    const OutgoingPacket packet =
+        read.tooLong
+            ? OutgoingPacket{{},
+                             "Not sent: the line is longer than " + std::to_string(kMostInputLine) +
+                                 " bytes, a packet holds at most " + std::to_string(kMaxPayload) +
+                                 " bytes of text"}
+        : utf8.hasError() ? OutgoingPacket{{}, "Not sent: the line is no UTF-8 text"}
+                          : Prepare(target, text);
     if (!packet.Ready()) {
       err << "signsend: line " << number << ": " << QString::fromStdString(packet.refusal)
           << Qt::endl;
