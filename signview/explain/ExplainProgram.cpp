@@ -181,7 +181,7 @@ PacketText ReadPacket(const std::string& text) {
   if (!bytes) return quoted + " is not a packet in hex: " + why;
   if (bytes->empty()) return quoted + " holds no byte";
   if (bytes->size() > kMostPacketBytes)
-    return "the packet's " + std::to_string(bytes->size()) + " bytes are more than the " +
+    return quoted + " holds " + std::to_string(bytes->size()) + " bytes, more than the " +
            std::to_string(kMostPacketBytes) + " the sign takes in one receive";
   return std::move(*bytes);
 }

@@ -97,8 +97,10 @@ TEST(ExplainProgram, LinesOfInputThatAreNoPacketAreNamedAndTheOthersExplained) {
             "hex digit; skipped\n"
             "signview: line 3 is longer than 16384 characters, more than a packet of 2048 bytes "
             "needs; skipped\n"
-            "signview: line 4: the packet's 2049 bytes are more than the 2048 the sign takes in "
-            "one receive; skipped\n");
+            "signview: line 4: '" +
+                largest.left(80) + "… (" + QString::number(largest.size() + 2) +
+                " bytes in all)' holds 2049 bytes, more than the 2048 the sign takes in one "
+                "receive; skipped\n");
   EXPECT_TRUE(r.out.startsWith("02H,FFH,41H,03H,\nWrite Data\n")) << r.out.left(300).toStdString();
   EXPECT_TRUE(
       r.out.endsWith("\n\n02H,FFH,42H,03H,\nWrite Data\n    [0] 02: start byte\n"
