@@ -78,19 +78,19 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
       if (i + 1 == arguments.size()) return "missing value after " + name;
       value = arguments[++i];
     } else {
-      return "unknown option " + name;
+      return "unknown option " + Excerpt(name);
     }
     const std::optional<int> n = Number(value);
     if (name == "--columns") {
       if (!n || (*n != 96 && *n != 120 && *n != 128 && *n != 144 && *n != 192 && *n != 240))
-        return "--columns '" + value + "' is not 96, 120, 128, 144, 192 or 240";
+        return "--columns '" + Excerpt(value) + "' is not 96, 120, 128, 144, 192 or 240";
       o.sign.columns = *n;
     } else if (name == "--lines") {
       if (!n || (*n != 10 && *n != 16 && *n != 20))
-        return "--lines '" + value + "' is not 10, 16 or 20";
+        return "--lines '" + Excerpt(value) + "' is not 10, 16 or 20";
       o.sign.lines = *n;
     } else if (name == "--rows") {
-      if (!n || *n < 1 || *n > 4) return "--rows '" + value + "' is not 1 to 4";
+      if (!n || *n < 1 || *n > 4) return "--rows '" + Excerpt(value) + "' is not 1 to 4";
       o.sign.rows = *n;
     } else if (name == "--color") {
       std::string lower;
@@ -100,9 +100,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
       else if (lower == "off" || lower == "0" || lower == "no")
         o.sign.color = false;
       else
-        return "--color '" + value + "' is not on or off";
+        return "--color '" + Excerpt(value) + "' is not on or off";
     } else {
-      return "unknown option " + name;
+      return "unknown option " + Excerpt(name);
     }
   }
   return std::nullopt;

@@ -74,13 +74,16 @@ TEST(ExplainProgram, BadUsageExitsTwo) {
       {"--explain", "--bogus"},
       {"--explain", "02FG"},
       {"--explain", "02F"},
+      {"--explain", "--columns", QString(100000, '9')},
+      {"--explain", "--" + QString(100000, 'x')},
   };
   for (const QStringList& arguments : bad) {
-    SCOPED_TRACE(arguments.join(' ').toStdString());
+    SCOPED_TRACE(arguments.join(' ').left(60).toStdString());
     const Finished r = Signview(arguments);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.startsWith("signview: ")) << r.err.toStdString();
+    EXPECT_LT(r.err.size(), 300) << "what is quoted is cut short";
   }
 }
 
