@@ -167,8 +167,10 @@ void HeadlessProgram::DrawTerminal(const EngineSnapshot& snapshot) {
   terminalWidth_ = width;
   frame += RenderTerminal(snapshot, width);
   // The start line stays under the sign: the terminal is cleared at start.
-  frame += startLine_.toStdString() + "\x1b[K\n";
-  for (const QString& line : recentLines_) frame += line.toStdString() + "\x1b[K\n";
+  // The lines under the sign are cut as the sign is, so none wraps.
+  frame += FitTerminalLine(startLine_.toStdString(), width) + "\x1b[K\n";
+  for (const QString& line : recentLines_)
+    frame += FitTerminalLine(line.toStdString(), width) + "\x1b[K\n";
   frame += "\x1b[J";
   std::fputs(frame.c_str(), out_);
   std::fflush(out_);

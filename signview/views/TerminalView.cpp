@@ -48,3 +48,16 @@ std::string RenderPlainFrame(const EngineSnapshot& s) {
   }
   return out;
 }
+
+std::string FitTerminalLine(std::string_view line, int width) {
+  if (width <= 0) return std::string(line);
+  // Characters are counted by their first bytes; a continuation byte
+  // (10xxxxxx) belongs to the character before it.
+  auto isFirst = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  const auto characters = std::count_if(line.begin(), line.end(), isFirst);
+  if (characters <= width) return std::string(line);
+  std::size_t end = 0;
+  for (int kept = 0; end < line.size(); ++end)
+    if (isFirst(line[end]) && kept++ == width - 1) break;
+  return std::string(line.substr(0, end)) + kTerminalCutMarker;
+}

@@ -303,6 +303,9 @@ TEST(HeadlessTerminal, FitsThePictureToTheTerminalsWidthAndFollowsAResize) {
       return line.count("\u2580") == columns;
     })) << line.toStdString();
     EXPECT_EQ(line.endsWith("\x1b[0m\u00BB"), width < 96) << line.toStdString();
+    // The start line under the sign (longer than 40 characters) is cut too.
+    const QByteArray frame = LastWholeFrame(sign.Out());
+    EXPECT_EQ(frame.contains("\u00BB\x1b[K\n"), width < 96) << frame.toStdString();
   }
   EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
 }

@@ -99,6 +99,22 @@ TEST(RenderTerminal, ASignWiderThanTheTerminalIsCutWithAMarker) {
   EXPECT_EQ(RenderTerminal(s, 1), "\x1b[H\x1b[0m\u00BB\n\n");
 }
 
+TEST(FitTerminalLine, CutsALineLongerThanTheTerminalWithAMarker) {
+  const struct {
+    const char* line;
+    int width;
+    const char* shown;
+  } cases[] = {
+      {"Write Data", 0, "Write Data"},
+      {"Write Data", 10, "Write Data"},
+      {"Write Data", 6, "Write\u00BB"},
+      {"\u017Dlu\u0165ou\u010Dk\u00FD", 9, "\u017Dlu\u0165ou\u010Dk\u00FD"},
+      {"\u017Dlu\u0165ou\u010Dk\u00FD", 5, "\u017Dlu\u0165\u00BB"},  // no character split
+      {"ab", 1, "\u00BB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitTerminalLine(c.line, c.width), c.shown) << c.line;
+}
+
 TEST(SignState, KeepsTheMostRecentLogLinesNumbered) {
   SignState state(3);
   for (const char* line : {"a", "b", "c", "d"}) state.AppendLog(line);
