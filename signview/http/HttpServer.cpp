@@ -94,9 +94,10 @@ bool HttpServer::DescriptorLeft() {
 
 void HttpServer::Counted(std::chrono::steady_clock::duration took) { countBudget_ -= took; }
 
-quint16 HttpServer::Listen(const QHostAddress& address, quint16 port) {
+quint16 HttpServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
   auto* listener = new Listener(*this);
   if (!listener->listen(address, port)) {
+    if (error) *error = listener->errorString();
     delete listener;
     return 0;
   }

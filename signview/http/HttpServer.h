@@ -96,8 +96,8 @@ public:
   void Upgrade(const QString& path, UpgradeHandler handler);
 
   // Listens on address:port (port 0: any free port). Returns the port, or 0
-  // when it cannot listen.
-  quint16 Listen(const QHostAddress& address, quint16 port);
+  // when it cannot listen, with the reason in *error when given.
+  quint16 Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
   // Connections open now, handed-over ones included.
   int OpenConnections() const { return openConnections_; }
 

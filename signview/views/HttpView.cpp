@@ -29,6 +29,6 @@ HttpView::~HttpView() {
   push_ = nullptr;
 }
 
-quint16 HttpView::Listen(const QHostAddress& address, quint16 port) {
-  return server_->Listen(address, port);
+quint16 HttpView::Listen(const QHostAddress& address, quint16 port, QString* error) {
+  return server_->Listen(address, port, error);
 }

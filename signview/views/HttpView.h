@@ -35,8 +35,8 @@ public:
   ~HttpView() override;
 
   // Listens on address:port (port 0: any free port). Returns the port, or 0
-  // when it cannot listen.
-  quint16 Listen(const QHostAddress& address, quint16 port);
+  // when it cannot listen, with the reason in *error when given.
+  quint16 Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
 
   // Serves /animation.gif from history (none: 404); it must outlive the
   // view.

@@ -97,8 +97,8 @@ WallHttpView::~WallHttpView() {
   delete push_;
 }
 
-quint16 WallHttpView::Listen(const QHostAddress& address, quint16 port) {
-  return server_->Listen(address, port);
+quint16 WallHttpView::Listen(const QHostAddress& address, quint16 port, QString* error) {
+  return server_->Listen(address, port, error);
 }
 
 int WallHttpView::SignOfPath(const QString& path, QString* rest) const {

@@ -48,8 +48,8 @@ public:
   ~WallHttpView() override;
 
   // Listens on address:port (port 0: any free port). Returns the port, or 0
-  // when it cannot listen.
-  quint16 Listen(const QHostAddress& address, quint16 port);
+  // when it cannot listen, with the reason in *error when given.
+  quint16 Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
 
   HttpServer& Server() { return *server_; }
 

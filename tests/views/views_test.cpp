@@ -86,6 +86,35 @@ TEST(RenderTerminal, TwoLedLinesPerCharacterCell) {
   EXPECT_EQ(RenderTerminal(s), "\x1b[H\x1b[30;40m\u2580\u2580\x1b[0m\n\n");
 }
 
+TEST(RenderTerminal, ASignWiderThanTheTerminalIsCutWithAMarker) {
+  EngineSnapshot s = BlankSnapshot(4, 2, 1);
+  s.flashPhase = 1;
+  for (int c = 0; c < 4; ++c) SetLed(s, true, 0, 0, c, 1);
+  const std::string whole = "\x1b[H\x1b[91;40m\u2580\u2580\u2580\u2580\x1b[0m\n\n";
+  // Wide enough (or of unknown width): the whole sign; narrower: one column
+  // less than the terminal, and the marker in the last one.
+  EXPECT_EQ(RenderTerminal(s, 0), whole);
+  EXPECT_EQ(RenderTerminal(s, 4), whole);
+  EXPECT_EQ(RenderTerminal(s, 3), "\x1b[H\x1b[91;40m\u2580\u2580\x1b[0m\u00BB\n\n");
+  EXPECT_EQ(RenderTerminal(s, 1), "\x1b[H\x1b[0m\u00BB\n\n");
+}
+
+TEST(FitTerminalLine, CutsALineLongerThanTheTerminalWithAMarker) {
+  const struct {
+    const char* line;
+    int width;
+    const char* shown;
+  } cases[] = {
+      {"Write Data", 0, "Write Data"},
+      {"Write Data", 10, "Write Data"},
+      {"Write Data", 6, "Write\u00BB"},
+      {"\u017Dlu\u0165ou\u010Dk\u00FD", 9, "\u017Dlu\u0165ou\u010Dk\u00FD"},
+      {"\u017Dlu\u0165ou\u010Dk\u00FD", 5, "\u017Dlu\u0165\u00BB"},  // no character split
+      {"ab", 1, "\u00BB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitTerminalLine(c.line, c.width), c.shown) << c.line;
+}
+
 TEST(SignState, KeepsTheMostRecentLogLinesNumbered) {
   SignState state(3);
   for (const char* line : {"a", "b", "c", "d"}) state.AppendLog(line);
