@@ -148,6 +148,19 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   const HttpReply log = Fetch(Url("/log"));
   ASSERT_EQ(log.status, 200);
   EXPECT_EQ(QJsonDocument::fromJson(log.body)["lines"][0]["line"].toString(), "Write Data");
+  // since is a whole number of 64 bits, or the request is refused.
+  for (const char* since : {"0", "18446744073709551615"}) {
+    const HttpReply after = Fetch(Url((std::string("/log?since=") + since).c_str()));
+    EXPECT_EQ(after.status, 200) << since;
+    EXPECT_EQ(QJsonDocument::fromJson(after.body)["lines"].toArray().size(),
+              std::string(since) == "0" ? 1 : 0)
+        << since;
+  }
+  for (const char* since : {"-1", "abc", "18446744073709551616", "", "1e3", "+1"}) {
+    const HttpReply refused = Fetch(Url((std::string("/log?since=") + since).c_str()));
+    EXPECT_EQ(refused.status, 400) << since;
+    EXPECT_TRUE(refused.body.contains("since is a whole number")) << since;
+  }
 
   EngineSnapshot shown = *state.Latest();
   const PixelPosition led = LedPixel(shown, 0, 0, 0);
