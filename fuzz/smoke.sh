@@ -11,10 +11,11 @@ dictionary() {  # the dictionary of a target
   case $1 in
     interpreter | explain | paint) echo "$here/markup.dict" ;;
     settings) echo "$here/settings.dict" ;;
+    http) echo "$here/http.dict" ;;
     *) echo "" ;;
   esac
 }
-for target in interpreter explain paint font settings; do
+for target in interpreter explain paint font settings http; do
   mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
   cp "$here/corpus/$target/"* "$scratch/$target/"
   dict=$(dictionary "$target")

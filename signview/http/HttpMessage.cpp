@@ -211,7 +211,10 @@ qsizetype FindHeadEnd(const QByteArray& buffer, qsizetype from) {
 }
 
 std::variant<HttpRequest, HttpRefusal> ParseRequestHead(QByteArrayView head) {
-  while (!head.isEmpty() && (head.front() == '\r' || head.front() == '\n')) head = head.sliced(1);
+  // Empty lines before the request line are skipped; a CR is part of one
+  // only before its LF.
+  while (head.startsWith('\n') || head.startsWith("\r\n"))
+    head = head.sliced(head.indexOf('\n') + 1);
   qsizetype lineEnd = head.indexOf('\n');
   if (lineEnd < 0) return HttpRefusal{400, "the request line has no end"};
   const QByteArrayView requestLine = StripCr(head.first(lineEnd));

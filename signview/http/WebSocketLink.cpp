@@ -32,9 +32,10 @@ WebSocketLink::WebSocketLink(QTcpSocket* socket, const HttpRequest& request, con
   socket_->skip(headEnd < 0 ? held.size() : headEnd);
   socket_->setReadBufferSize(kReadAhead);
   const QByteArray key = request.Header("sec-websocket-key").value_or(QByteArray());
-  socket_->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Accept: " +
-                 WebSocketAccept(key) + "\r\n\r\n");
+  socket_->write(
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: " +
+      WebSocketAccept(key) + "\r\n\r\n");
   connect(socket_, &QTcpSocket::readyRead, this, &WebSocketLink::Read);
   connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocketLink::written);
   connect(socket_, &QTcpSocket::disconnected, this, &WebSocketLink::Finish);
@@ -65,9 +66,13 @@ bool WebSocketLink::Send(websocket::Opcode opcode, const QByteArray& payload) {
 }
 
 void WebSocketLink::Read() {
+  // A closing link drops what still comes: closing with bytes unread would
+  // reset the connection and could lose the close frame on its way.
+  if (closing_) socket_->skip(socket_->bytesAvailable());
   while (!closing_ && !ended_) {
     if (socket_->bytesAvailable() > 0) in_ += socket_->readAll();
-    const auto read = websocket::ReadFrameHead(Bytes(in_), static_cast<uint64_t>(limits_.maxIncomingBytes));
+    const auto read =
+        websocket::ReadFrameHead(Bytes(in_), static_cast<uint64_t>(limits_.maxIncomingBytes));
     if (const auto* fault = std::get_if<websocket::FrameFault>(&read)) {
       Close(fault->code, fault->reason);
       return;
@@ -76,8 +81,10 @@ void WebSocketLink::Read() {
     if (!head) return;
     const qsizetype whole = static_cast<qsizetype>(head->size + head->length);
     if (in_.size() < whole) return;
-    QByteArray payload = in_.mid(static_cast<qsizetype>(head->size), static_cast<qsizetype>(head->length));
-    for (qsizetype i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ head->mask[i % 4]);
+    QByteArray payload =
+        in_.mid(static_cast<qsizetype>(head->size), static_cast<qsizetype>(head->length));
+    for (qsizetype i = 0; i < payload.size(); ++i)
+      payload[i] = static_cast<char>(payload[i] ^ head->mask[i % 4]);
     in_.remove(0, whole);
     if (!Handle(*head, std::move(payload))) return;
   }
@@ -90,9 +97,10 @@ bool WebSocketLink::Handle(const websocket::FrameHead& head, QByteArray payload)
     case websocket::kClose: {
       // The client's close is answered with its code, then the server ends
       // the connection (RFC 6455, 7.1.1).
-      const uint16_t code = payload.size() >= 2 ? static_cast<uint16_t>(
-                                                      (uint8_t(payload[0]) << 8) | uint8_t(payload[1]))
-                                                : websocket::kNormalClosure;
+      const uint16_t code =
+          payload.size() >= 2
+              ? static_cast<uint16_t>((uint8_t(payload[0]) << 8) | uint8_t(payload[1]))
+              : websocket::kNormalClosure;
       Close(code, {});
       return false;
     }
@@ -139,9 +147,8 @@ void WebSocketLink::Close(uint16_t code, const std::string& reason) {
   closing_ = true;
   pingTimer_.stop();
   in_.clear();
-  // Whatever the client still sends is not read; the connection closes
-  // once the close frame is out, or when the wait is over.
-  socket_->setReadBufferSize(1);
+  // The connection closes once the close frame is out, or when the wait
+  // is over.
   socket_->disconnectFromHost();
   QTimer::singleShot(kCloseWaitMs, this, &WebSocketLink::Drop);
 }

@@ -28,6 +28,7 @@
 #include "HttpFetch.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
+#include "RawWebSocket.h"
 #include "SignviewChild.h"
 
 namespace {
@@ -623,3 +624,42 @@ INSTANTIATE_TEST_SUITE_P(FileLimits, StalledHttpTest, testing::Values(rlim_t{256
                          });
 
 }  // namespace
+
+// The live stream's WebSocket against clients that send too much or hold
+// places: a frame announcing 1.5 GB is refused with close 1009 at once,
+// and idle WebSockets from one address, then from others, leave the sign's
+// state to every client.
+TEST_F(HostileClientsTest, TheLiveStreamBoundsWhatAClientSendsAndHolds) {
+  auto child = StartTheSign();
+  ASSERT_TRUE(child);
+  const uint16_t port = child->HttpPort();
+
+  RawClient big(port);
+  ASSERT_EQ(big.Open(GoodHandshake("/leds")).rfind("HTTP/1.1 101 ", 0), 0u);
+  big.peer.Send(Bytes(ClientFrame(0x82, std::string(1024, 'x'), true, 1500000000ull)));
+  const auto close = big.Await(0x8);
+  ASSERT_TRUE(close) << "no close frame";
+  EXPECT_EQ(close->CloseCode(), 1009);
+  EXPECT_TRUE(big.EndsWithin(5000));
+
+  std::vector<std::unique_ptr<RawClient>> idle;
+  const auto openFrom = [&](uint8_t address, int count) {
+    int opened = 0;
+    for (int i = 0; i < count; ++i) {
+      idle.push_back(std::make_unique<RawClient>(port, LoopbackClient::From{address}));
+      const std::string head = idle.back()->Open(GoodHandshake("/leds"));
+      if (head.rfind("HTTP/1.1 101 ", 0) == 0) {
+        ++opened;
+      } else {
+        EXPECT_EQ(head.rfind("HTTP/1.1 503 ", 0), 0u) << head;
+        idle.pop_back();  // a refused client goes, as a browser does
+      }
+    }
+    return opened;
+  };
+  EXPECT_EQ(openFrom(1, 32), 8) << "WebSockets from one address";
+  EXPECT_TRUE(ReadSign(port)) << "the state with one address's WebSockets open";
+  EXPECT_EQ(openFrom(2, 8), 8);
+  EXPECT_EQ(openFrom(3, 8), 0) << "WebSockets beyond their own places";
+  EXPECT_TRUE(ReadSign(port)) << "the state with every WebSocket place taken";
+}
