@@ -1,5 +1,7 @@
 #include "SignPages.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,16 +12,21 @@
 
 namespace {
 
+// Bytes as text in the sign's code page.
+QString Decoded(std::span<const uint8_t> bytes) {
+  const std::u32string text = DecodeCp1250(bytes);
+  return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Bytes up to the first zero, in hex and as text (the sign's code page).
 QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
   std::size_t n = 0;
   while (n < size && bytes[n] != 0) ++n;
-  const std::u32string text = DecodeCp1250(std::span<const uint8_t>(bytes, n));
   return {{"hex", QString::fromLatin1(
                       QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n))
                           .toHex(' ')
                           .toUpper())},
-          {"text", QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()))}};
+          {"text", Decoded(std::span<const uint8_t>(bytes, n))}};
 }
 
 // An answer of the picture pages, never cached: each asks for the sign now.
@@ -47,6 +54,18 @@ std::optional<uint64_t> WholeNumber64(const QString& text) {
 
 HttpResponse NotYet() { return HttpResponse::Text(503, "the sign has not shown a tick yet"); }
 }  // namespace
+
+QJsonValue TextEndJson(const EngineSnapshot& s) {
+  constexpr uint8_t kEndByte = 0x03;
+  std::size_t n = 0;
+  while (n < sizeof s.text && s.text[n] != 0) ++n;
+  const std::span<const uint8_t> text(s.text, n);
+  const auto end = std::find(text.begin(), text.end(), kEndByte);
+  if (end == text.end()) return QJsonValue::Null;
+  const auto at = static_cast<std::size_t>(end - text.begin());
+  return QJsonObject{
+      {"at", static_cast<qint64>(at)}, {"hex", "03"}, {"after", Decoded(text.subspan(at + 1))}};
+}
 
 HttpResponse JsonResponse(const QJsonObject& object) {
   HttpResponse response;
@@ -127,6 +146,7 @@ QJsonObject SignPages::StateJson(const EngineSnapshot& s) const {
       {"rows", s.rows},
       {"color", s.color},
       {"text", BytesJson(s.text, sizeof s.text)},
+      {"textEnd", TextEndJson(s)},
       {"variables", variables},
       {"moving", s.moving},
       {"flashPhase", s.flashPhase == 1 ? "a" : "b"},

@@ -57,6 +57,13 @@ private:
   std::function<void(QJsonObject&)> addState_;
 };
 
+// Where the text a sign holds (its bytes up to the first zero) has its end
+// byte 0x03, and what follows it: {"at": N, "hex": "03", "after": "…"},
+// with N the end byte's place in the text (characters before it, as the
+// text field counts them) and after the text beyond it; null when the
+// text has no end byte. Pages show the text up to it.
+QJsonValue TextEndJson(const EngineSnapshot& snapshot);
+
 // A JSON answer, compact.
 HttpResponse JsonResponse(const QJsonObject& object);
 // A file of the program's resources (":/web/…") with its type.

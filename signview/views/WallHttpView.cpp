@@ -41,8 +41,11 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
   for (int i = 0; i < count; ++i) {
     SignRuntime& runtime = *signs_[static_cast<std::size_t>(i)].runtime;
     numbers_[QString::fromStdString(signs_[static_cast<std::size_t>(i)].name)] = i;
-    auto pages = std::make_unique<SignPages>(
-        runtime.State(), [&runtime](QJsonObject& state) { AddRuntimeState(runtime, state); });
+    const QString name = QString::fromStdString(signs_[static_cast<std::size_t>(i)].name);
+    auto pages = std::make_unique<SignPages>(runtime.State(), [&runtime, name](QJsonObject& state) {
+      AddRuntimeState(runtime, state);
+      state["name"] = name;  // the page names the wall's sign
+    });
     runtime.SetKeepHistory(true);
     pages->SetHistory(&runtime.History());
     pages->SetWorkers(&workers_);
@@ -148,6 +151,7 @@ HttpResponse WallHttpView::SignsJson() const {
         {"rows", Number(choices.rows)},
         {"color", choices.color},
         {"text", snapshot ? TextOf(*snapshot) : QString()},
+        {"textEnd", snapshot ? TextEndJson(*snapshot) : QJsonValue()},
         {"packets", runtime.Intake().PacketCount() - 1},
     });
   }

@@ -121,6 +121,15 @@ TEST(WallOverHttp, TwoSignsEachKeepTheirOwnTextParametersAndVariables) {
   EXPECT_EQ(signs["south"]["columns"].toInt(), 96);
   EXPECT_EQ(signs["north"]["port"].toInt(), wall.Port("north"));
   EXPECT_EQ(signs["south"]["port"].toInt(), wall.Port("south"));
+  // The end byte is named beside the text, as the sign's page shows it.
+  const QJsonObject end = signs["north"]["textEnd"].toObject();
+  EXPECT_EQ(end["at"].toInt(-1), 9);
+  EXPECT_EQ(end["hex"].toString(), "03");
+  EXPECT_EQ(end["after"].toString(), "");
+  EXPECT_TRUE(signs["south"]["textEnd"].isNull());
+  // A wall sign's state names it, for its page's title.
+  EXPECT_EQ(wall.Json("/sign/north/state.json")["name"].toString(), "north");
+  EXPECT_EQ(wall.Json("/sign/north/state.json")["packetPort"].toInt(), wall.Port("north"));
 
   // $Z and $G reach only the sign they were sent to.
   ASSERT_TRUE(wall.Send("north", "$Z2xy"));

@@ -25,7 +25,7 @@ inline std::string GoodHandshake(const std::string& path = "/live") {
 // A client's frame: masked unless told otherwise; length announced as
 // given (it may exceed the payload sent).
 inline std::string ClientFrame(uint8_t first, const std::string& payload, bool masked = true,
-                        uint64_t announced = UINT64_MAX) {
+                               uint64_t announced = UINT64_MAX) {
   const uint64_t n = announced == UINT64_MAX ? payload.size() : announced;
   std::string frame(1, static_cast<char>(first));
   const char mask = masked ? char(0x80) : 0;
@@ -117,4 +117,3 @@ public:
   std::string in;
   bool ended = false;
 };
-
