@@ -93,7 +93,11 @@ void WebSocketLink::Read() {
 bool WebSocketLink::Handle(const websocket::FrameHead& head, QByteArray payload) {
   switch (head.opcode) {
     case websocket::kPing: return Send(websocket::kPong, payload);
-    case websocket::kPong: unanswered_.invalidate(); return true;
+    case websocket::kPong:
+      // Only the answer to the last ping counts: a client that sends pongs
+      // of its own accord reads nothing of ours.
+      if (payload == pingPayload_) unanswered_.invalidate();
+      return true;
     case websocket::kClose: {
       // The client's close is answered with its code, then the server ends
       // the connection (RFC 6455, 7.1.1).
@@ -136,7 +140,8 @@ void WebSocketLink::Ping() {
     if (unanswered_.elapsed() >= limits_.pongTimeoutMs) Drop();
     return;
   }
-  if (Send(websocket::kPing, QByteArray())) unanswered_.start();
+  pingPayload_ = QByteArray::number(++pings_);
+  if (Send(websocket::kPing, pingPayload_)) unanswered_.start();
 }
 
 void WebSocketLink::Close(uint16_t code, const std::string& reason) {

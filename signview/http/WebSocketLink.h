@@ -9,7 +9,7 @@
 //   - every byte queued for the client, pongs included, counts towards
 //     maxQueuedBytes; past it the client is dropped;
 //   - a ping goes out every pingIntervalMs; a client that answers none
-//     within pongTimeoutMs is dropped.
+//     within pongTimeoutMs (with the ping's own payload) is dropped.
 // Owned by its parent; ended() comes once, later, when the connection is
 // over (the link may then be deleted). Thread of the socket only.
 #include <QByteArray>
@@ -79,4 +79,6 @@ private:
   bool ended_ = false;
   QTimer pingTimer_;
   QElapsedTimer unanswered_;  // since the oldest ping with no pong after it
+  QByteArray pingPayload_;    // of the last ping: its pong carries it back
+  quint64 pings_ = 0;
 };

@@ -198,30 +198,36 @@ TEST_F(WebSocketTest, PongsQueuedForAClientThatDoesNotReadAreBounded) {
   EXPECT_LE(mostQueued, linkLimits.maxQueuedBytes + 256);
 }
 
-// Pings go out; a client that answers them stays, one that does not is
-// dropped once the time for an answer is up.
+// Pings go out; a client that answers them stays, one that does not (or
+// sends pongs of its own that answer none) is dropped once the time for an
+// answer is up.
 TEST_F(WebSocketTest, AClientThatAnswersNoPingIsDropped) {
   linkLimits.pingIntervalMs = 50;
   linkLimits.pongTimeoutMs = 300;
   ASSERT_NO_FATAL_FAILURE(Listen());
-  RawClient silent(port), answering(port);
+  RawClient silent(port), answering(port), pretending(port);
   ASSERT_EQ(silent.Open().rfind("HTTP/1.1 101 ", 0), 0u);
   ASSERT_EQ(answering.Open().rfind("HTTP/1.1 101 ", 0), 0u);
+  ASSERT_EQ(pretending.Open().rfind("HTTP/1.1 101 ", 0), 0u);
   int answered = 0;
-  bool silentEnded = false;
+  bool silentEnded = false, pretendingEnded = false;
   WaitUntil(
       [&] {
         silentEnded = silentEnded || silent.EndsWithin(0);
+        // Pongs of its own, none carrying a ping's payload.
+        if (!pretendingEnded) pretending.peer.Send(Bytes(ClientFrame(0x8A, "alive")));
+        pretendingEnded = pretendingEnded || pretending.EndsWithin(0);
         if (!answering.ended && !answering.peer.Receive(answering.in)) answering.ended = true;
         while (auto frame = TakeFrame(answering.in)) {
           if (frame->opcode != 0x9) continue;
           ++answered;
           answering.peer.Send(AsBytes(ClientFrame(0x8A, frame->payload)));
         }
-        return answering.ended || (silentEnded && answered >= 12);
+        return answering.ended || (silentEnded && pretendingEnded && answered >= 12);
       },
       10000);
   EXPECT_TRUE(silentEnded);
+  EXPECT_TRUE(pretendingEnded);
   EXPECT_FALSE(answering.ended) << "after " << answered << " pings answered";
   EXPECT_GE(answered, 12);  // over 600 ms of pings, twice the time for an answer
 }
