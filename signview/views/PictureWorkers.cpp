@@ -3,34 +3,37 @@
 #include <algorithm>
 #include <utility>
 
-#include <QThread>
+PictureWorkers::PictureWorkers(int most)
+    : most_(most > 0 ? most : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))) {}
 
-PictureWorkers::PictureWorkers(int most, QObject* parent)
-    : QObject(parent), most_(most > 0 ? most : std::max(1, QThread::idealThreadCount())) {
-  pool_.setMaxThreadCount(most_);
+PictureWorkers::~PictureWorkers() {
+  // Every worker posts its answer before it ends; the answers not yet run
+  // are dropped with the queue, and the replies with the jobs, here.
+  for (auto& [id, job] : jobs_) job.thread.join();
 }
 
-PictureWorkers::~PictureWorkers() { pool_.waitForDone(); }
-
 void PictureWorkers::Run(PictureWork work, std::function<void(HttpAnswer)> done) {
-  if (running_ >= most_) {
+  if (Running() >= most_) {
     HttpAnswer busy{503, "text/plain", "busy making other pictures; try again shortly\n"};
     busy.retryAfterSeconds = 1;
     done(std::move(busy));
     return;
   }
-  ++running_;
-  // done goes back whole to this thread: nothing of it (the client's
-  // reply) is left to be destroyed on the worker.
-  pool_.start([this, work = std::move(work), done = std::move(done)]() mutable {
+  const uint64_t id = next_++;
+  Job& job = jobs_[id];
+  job.done = std::move(done);
+  job.thread = std::thread([this, id, work = std::move(work)] {
     HttpAnswer answer = work();
-    work = nullptr;
-    QMetaObject::invokeMethod(
-        this,
-        [this, answer = std::move(answer), done = std::exchange(done, nullptr)]() mutable {
-          --running_;
-          done(std::move(answer));
-        },
-        Qt::QueuedConnection);
+    answers_.Post(
+        [this, id, answer = std::move(answer)]() mutable { Finish(id, std::move(answer)); });
   });
+}
+
+void PictureWorkers::Finish(uint64_t id, HttpAnswer answer) {
+  const auto found = jobs_.find(id);
+  if (found == jobs_.end()) return;
+  found->second.thread.join();  // it posted this as its last step
+  auto done = std::move(found->second.done);
+  jobs_.erase(found);
+  done(std::move(answer));
 }

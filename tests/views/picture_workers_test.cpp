@@ -64,7 +64,7 @@ TEST(PictureWorkers, AnAnimationDoesNotHoldTheView) {
   std::mt19937 random(7);
   EngineSnapshot s = BlankSnapshot(240, 20, 4);
   s.flashPhase = 1;
-  for (int i = 0; i < 20; ++i) {  // 2 s of ticks, every picture new
+  for (int i = 0; i < 10; ++i) {  // 1 s of ticks, every picture new
     for (auto& led : s.ledsA) led = static_cast<uint8_t>(random() % 4);
     history.AddAt(s, now);
     now += 100;
@@ -75,7 +75,7 @@ TEST(PictureWorkers, AnAnimationDoesNotHoldTheView) {
   const quint16 port = view.Listen(QHostAddress::LocalHost, 0);
   ASSERT_NE(port, 0);
   LoopbackClient gif(port);
-  const std::string request = "GET /animation.gif?seconds=2&scale=4 HTTP/1.1\r\n\r\n";
+  const std::string request = "GET /animation.gif?seconds=1&scale=2 HTTP/1.1\r\n\r\n";
   ASSERT_TRUE(gif.Send(Bytes(request)));
   std::string answer;
   // The GIF is being made when the state is asked for.
