@@ -16,6 +16,7 @@
 #include "FileText.h"
 #include "HeadlessSign.h"
 #include "LoopbackClient.h"
+#include "RawWebSocket.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -65,6 +66,7 @@ public:
   }
   int Stop() { return child_->Stop(SIGTERM); }
 
+  uint16_t HttpPort() const { return httpPort_; }
   QString Url(const QString& path) const {
     return QString("http://127.0.0.1:%1%2").arg(httpPort_).arg(path);
   }
@@ -226,6 +228,10 @@ TEST(WallOverHttp, LedFramesArePushedWhenATextArrivesAndNeverWhileASignIsStatic)
   ws.replace("http:", "ws:");
   LedClient one(ws);
   LedClient all(QString(ws).replace("/sign/a/leds", "/leds"));
+  // A stream of no sign is no page: 404 before any WebSocket begins.
+  RawClient nope(wall.HttpPort());
+  const std::string refused = nope.Open(GoodHandshake("/sign/nope/leds"));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 404 ", 0), 0u) << refused;
   ASSERT_TRUE(one.WaitOpen());
   ASSERT_TRUE(all.WaitOpen());
   // What the signs show now comes at once: a's frame, and one of each sign.
