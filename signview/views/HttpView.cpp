@@ -11,16 +11,19 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
             return std::vector<int>{0};
           },
           [&state](int) { return state.Latest(); }, this)) {
-  for (const char* name : {"display.png", "animation.gif", "state.json", "log", "packets.json"})
-    server_->Get(QString("/") + name, [this, name = QString(name)](const HttpRequest& request) {
-      return *pages_.Answer(name, request);
+  pages_.SetWorkers(&workers_);
+  for (const char* name : {"", "display.png", "animation.gif", "state.json", "log", "packets.json"})
+    server_->GetLater(QString("/") + name, [this, name = QString(name)](const HttpRequest& request,
+                                                                        HttpServer::Reply reply) {
+      pages_.Answer(name, request, reply);
     });
-  server_->Get("/", [this](const HttpRequest& request) { return *pages_.Answer("", request); });
   server_->Get("/leds.js", [](const HttpRequest&) {
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
-  server_->Upgrade("/leds",
-                   [this](QTcpSocket* socket, const HttpRequest&) { push_->Take(socket); });
+  server_->Upgrade(
+      "/leds",
+      [this](QTcpSocket* socket, const HttpRequest& request) { push_->Take(socket, request); },
+      [this](const HttpRequest& request) { return push_->Serves(request.path); });
 }
 
 HttpView::~HttpView() {

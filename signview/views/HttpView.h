@@ -5,6 +5,7 @@
 //                      (?phase=a or ?phase=b: that flash phase; ?scale=N)
 //   GET /animation.gif the last seconds as an animated GIF (?seconds=N,
 //                      ?scale=N; PictureAnswers.h), with a history
+//                      (both made on worker threads, PictureWorkers.h)
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
 //   GET /packets.json  the last packets taken, explained (PacketsJson.h)
@@ -22,6 +23,7 @@
 
 #include "HttpServer.h"
 #include "LedPush.h"
+#include "PictureWorkers.h"
 #include "SignHistory.h"
 #include "SignPages.h"
 #include "SignState.h"
@@ -50,10 +52,14 @@ public:
   // The JSON of /state.json for a snapshot (also used by tests).
   QJsonObject StateJson(const EngineSnapshot& snapshot) const { return pages_.StateJson(snapshot); }
 
+  // Where the pictures are made.
+  PictureWorkers& Workers() { return workers_; }
+
   // The server, for more routes and its limits.
   HttpServer& Server() { return *server_; }
 
 private:
+  PictureWorkers workers_;
   SignPages pages_;
   std::unique_ptr<HttpServer> server_;
   LedPush* push_;

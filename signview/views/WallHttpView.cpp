@@ -41,10 +41,14 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
   for (int i = 0; i < count; ++i) {
     SignRuntime& runtime = *signs_[static_cast<std::size_t>(i)].runtime;
     numbers_[QString::fromStdString(signs_[static_cast<std::size_t>(i)].name)] = i;
-    auto pages = std::make_unique<SignPages>(
-        runtime.State(), [&runtime](QJsonObject& state) { AddRuntimeState(runtime, state); });
+    const QString name = QString::fromStdString(signs_[static_cast<std::size_t>(i)].name);
+    auto pages = std::make_unique<SignPages>(runtime.State(), [&runtime, name](QJsonObject& state) {
+      AddRuntimeState(runtime, state);
+      state["name"] = name;  // the page names the wall's sign
+    });
     runtime.SetKeepHistory(true);
     pages->SetHistory(&runtime.History());
+    pages->SetWorkers(&workers_);
     pages_.push_back(std::move(pages));
   }
   // One stream for the wall and for every sign's page: frames carry the
@@ -85,11 +89,16 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
   server_->Get("/signs.json", [this](const HttpRequest&) { return SignsJson(); });
-  server_->Get("/sign/*", [this](const HttpRequest& request) { return SignAnswer(request); });
-  // A path that names no stream is refused by the push once it is a
+  server_->GetLater("/sign/*", [this](const HttpRequest& request, HttpServer::Reply reply) {
+    SignAnswer(request, reply);
+  });
+  // A path that names no stream is answered 404 before it becomes a
   // WebSocket.
   for (const char* path : {"/leds", "/sign/*"})
-    server_->Upgrade(path, [this](QTcpSocket* socket, const HttpRequest&) { push_->Take(socket); });
+    server_->Upgrade(
+        path,
+        [this](QTcpSocket* socket, const HttpRequest& request) { push_->Take(socket, request); },
+        [this](const HttpRequest& request) { return push_->Serves(request.path); });
 }
 
 WallHttpView::~WallHttpView() {
@@ -112,21 +121,20 @@ int WallHttpView::SignOfPath(const QString& path, QString* rest) const {
   return it->second;
 }
 
-HttpResponse WallHttpView::SignAnswer(const HttpRequest& request) const {
+void WallHttpView::SignAnswer(const HttpRequest& request, const HttpServer::Reply& reply) const {
   QString rest;
   const int sign = SignOfPath(request.path, &rest);
-  if (sign < 0) return HttpResponse::Text(404, "no such sign");
+  if (sign < 0) return reply(HttpResponse::Text(404, "no such sign"));
   if (rest.isEmpty()) {
     // The page's own paths are relative to the sign's folder.
     HttpResponse moved = HttpResponse::Text(301, "the sign's page is at its folder");
     moved.headers.emplace_back("Location", request.path.toUtf8() + "/");
-    return moved;
+    return reply(moved);
   }
   if (rest == "/leds.js")
-    return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
-  if (auto answer = pages_[static_cast<std::size_t>(sign)]->Answer(rest.mid(1), request))
-    return *answer;
-  return HttpResponse::Text(404, "no such page");
+    return reply(ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8"));
+  if (!pages_[static_cast<std::size_t>(sign)]->Answer(rest.mid(1), request, reply))
+    reply(HttpResponse::Text(404, "no such page"));
 }
 
 HttpResponse WallHttpView::SignsJson() const {
@@ -143,6 +151,7 @@ HttpResponse WallHttpView::SignsJson() const {
         {"rows", Number(choices.rows)},
         {"color", choices.color},
         {"text", snapshot ? TextOf(*snapshot) : QString()},
+        {"textEnd", snapshot ? TextEndJson(*snapshot) : QJsonValue()},
         {"packets", runtime.Intake().PacketCount() - 1},
     });
   }

@@ -23,6 +23,7 @@
 
 #include "HttpServer.h"
 #include "LedPush.h"
+#include "PictureWorkers.h"
 #include "SignPages.h"
 
 class SignRuntime;
@@ -55,12 +56,13 @@ public:
 
 private:
   HttpResponse SignsJson() const;
-  HttpResponse SignAnswer(const HttpRequest& request) const;
+  void SignAnswer(const HttpRequest& request, const HttpServer::Reply& reply) const;
   // The sign number of a path "/sign/NAME/…" and what follows NAME ("" or
   // "/…"), or -1.
   int SignOfPath(const QString& path, QString* rest) const;
 
   std::vector<Sign> signs_;
+  PictureWorkers workers_;  // one set for every sign: the cores are shared
   std::vector<std::unique_ptr<SignPages>> pages_;
   std::map<QString, int> numbers_;  // by name
   std::unique_ptr<HttpServer> server_;

@@ -490,7 +490,8 @@ TEST(HeadlessHttp, ConnectionCloseEndsTheConnectionAfterTheAnswer) {
 }
 
 // At most 32 connections at once: the 33rd is answered 503 and closed at
-// once, and the server serves again once the others are gone.
+// once, and the server serves again once the others are gone. (One address
+// holds at most 24, so the 32 come from two.)
 TEST(HeadlessHttp, The33rdConnectionIsClosedAtOnce) {
   HeadlessSign sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
@@ -499,6 +500,7 @@ TEST(HeadlessHttp, The33rdConnectionIsClosedAtOnce) {
   std::vector<std::unique_ptr<QTcpSocket>> held;
   for (int attempt = 0; held.size() < 32 && attempt < 100; ++attempt) {
     auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(held.size() < 16 ? "127.0.0.1" : "127.0.0.2"));
     socket->connectToHost(QHostAddress::LocalHost, sign.HttpPort());
     ASSERT_TRUE(socket->waitForConnected(5000));
     socket->write("GET /log?since=1000 HTTP/1.1\r\n\r\n");
