@@ -1,6 +1,5 @@
 // The Qt headers of the window rooms: qt_core.h and the widgets.
 #pragma once
-#include "qt_core.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,3 +12,4 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include "qt_core.h"

@@ -1,8 +1,8 @@
 // The Qt tests' headers: test_plain.h, qt_widgets.h, Qt Test and processes.
 #pragma once
-#include "qt_widgets.h"
-#include "test_plain.h"
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "qt_widgets.h"
+#include "test_plain.h"

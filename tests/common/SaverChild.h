@@ -22,8 +22,8 @@
 // saves (a minute at most), lets it save on for `then`, kills it with
 // SIGKILL and reaps it. Returns how many saves it reported in all, or -1
 // when it could not be started or ended before reporting `atLeast`.
-inline int RunSaverUntilKilled(const std::vector<std::string>& args,
-                               std::chrono::microseconds then, int atLeast = 1) {
+inline int RunSaverUntilKilled(const std::vector<std::string>& args, std::chrono::microseconds then,
+                               int atLeast = 1) {
   int out[2];
   if (::pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
