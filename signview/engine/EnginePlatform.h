@@ -8,6 +8,7 @@
 #include "DeviceParameters.h"
 #include "EngineSnapshot.h"
 #include "LayoutReport.h"
+#include "LogKind.h"
 #include "PacketMailbox.h"
 
 class Thread;
@@ -52,8 +53,8 @@ public:
   virtual DisplayChoices ReadDisplayChoices() = 0;
   // Main thread only: the device parameters, changed by packet commands.
   virtual DeviceParameters& Parameters() = 0;
-  // Main thread only: appends one line to the main window's log.
-  virtual void AppendLog(const std::string& line) = 0;
+  // Main thread only: appends one line of the given kind to the sign's log.
+  virtual void AppendLog(LogKind kind, const std::string& line) = 0;
 
   // Any thread: the packet mailbox that the TCP intake fills.
   virtual PacketMailbox& Mailbox() = 0;

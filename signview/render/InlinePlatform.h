@@ -33,7 +33,7 @@ public:
   bool RunOnMain(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override { return choices; }
   DeviceParameters& Parameters() override { return parameters; }
-  void AppendLog(const std::string& line) override;
+  void AppendLog(LogKind kind, const std::string& line) override;
   PacketMailbox& Mailbox() override { return mailbox; }
   void SizeWindow(int clientWidth, int clientHeight) override;
   std::vector<std::string> FontDirectories() override { return fontDirectories; }
