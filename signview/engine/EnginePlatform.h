@@ -29,9 +29,11 @@ struct DisplayChoices {
   bool color = false;
 };
 
-// Everything the display engine needs of the program around it. The real
-// implementation is the Qt shell; tests use one that runs hand-offs inline
-// and owns a clock they move themselves.
+// Everything the display engine needs of the program around it. A live
+// sign's is QtPlatform (signview/runtime/: hand-offs to the Qt main thread,
+// the computer's clock); the offline signs of --render and --explain and
+// the tests use InlinePlatform (signview/render/: hand-offs run inline)
+// and its kin with a virtual clock.
 class EnginePlatform {
 public:
   virtual ~EnginePlatform() = default;

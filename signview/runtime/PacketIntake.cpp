@@ -94,7 +94,7 @@ void PacketIntake::TcpServerAccept() {
     // change of port must not cut connections being served.
     socket->setParent(this);
     ++openConnections_;
-    const int n = PacketCount_++;
+    const int n = nextConnection_++;
     auto connection = std::make_shared<Connection>(Connection{
         socket, clock_(), n, PeerText(*socket), socket->peerAddress(), socket->peerPort()});
     emit connectionCounted(n);

@@ -1,6 +1,7 @@
 #include "PictureAnswers.h"
 
 #include <optional>
+#include <utility>
 
 #include "HistoryAnimation.h"
 #include "PictureRender.h"
@@ -8,7 +9,18 @@
 
 namespace {
 
-HttpAnswer Text(int status, const QByteArray& text) { return {status, "text/plain", text + "\n"}; }
+HttpResponse Text(int status, const QByteArray& line) {
+  HttpResponse response = HttpResponse::Text(status, line);
+  response.type = "text/plain";
+  return response;
+}
+
+HttpResponse Picture(const QByteArray& type, QByteArray bytes) {
+  HttpResponse response;
+  response.type = type;
+  response.body = std::move(bytes);
+  return response;
+}
 
 // A whole number from min to max written in decimal digits only.
 std::optional<int> WholeNumber(const QString& text, int min, int max) {
@@ -31,7 +43,7 @@ std::optional<int> Number(const QUrlQuery& query, const QString& name, int min, 
 
 }  // namespace
 
-HttpAnswer DisplayPngAnswer(const SignState& state, const QUrlQuery& query) {
+HttpResponse DisplayPngAnswer(const SignState& state, const QUrlQuery& query) {
   const QString phase = query.queryItemValue("phase").toLower();
   if (!phase.isEmpty() && phase != "a" && phase != "b") return Text(400, "phase is a or b");
   const auto scale = Number(query, "scale", 1, kMaxServedScale, 1);
@@ -39,10 +51,10 @@ HttpAnswer DisplayPngAnswer(const SignState& state, const QUrlQuery& query) {
   const auto snapshot = state.Latest();
   if (!snapshot) return Text(503, "the sign has not shown a tick yet");
   const bool phaseA = phase.isEmpty() ? snapshot->flashPhase == 1 : phase == "a";
-  return {200, "image/png", EncodePng(ScalePicture(RenderPicture(*snapshot, phaseA), *scale))};
+  return Picture("image/png", EncodePng(ScalePicture(RenderPicture(*snapshot, phaseA), *scale)));
 }
 
-HttpAnswer AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query) {
+HttpResponse AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query) {
   if (!history) return Text(404, "this sign keeps no history");
   const auto seconds = Number(query, "seconds", 1, kMaxAnimationSeconds, kDefaultAnimationSeconds);
   if (!seconds) return Text(400, "seconds is a whole number from 1 to 60");
@@ -50,7 +62,6 @@ HttpAnswer AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query
   if (!scale) return Text(400, "scale is a whole number from 1 to 4");
   const auto gif = HistoryGif(history->Recent(int64_t{*seconds} * 1000), *scale);
   if (!gif) return Text(503, "the sign has shown nothing in that time");
-  return {
-      200, "image/gif",
-      QByteArray(reinterpret_cast<const char*>(gif->data()), static_cast<qsizetype>(gif->size()))};
+  return Picture("image/gif", QByteArray(reinterpret_cast<const char*>(gif->data()),
+                                         static_cast<qsizetype>(gif->size())));
 }

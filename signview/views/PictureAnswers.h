@@ -9,23 +9,17 @@
 //                        ?seconds=N: 1 to 60 (default 10); ?scale=N as above
 // A bad query gets 400 with the reason, a sign that has shown nothing yet
 // 503.
-#include <QByteArray>
 #include <QUrlQuery>
 
+#include "HttpMessage.h"
 #include "SignHistory.h"
 #include "SignState.h"
-
-struct HttpAnswer {
-  int status = 200;
-  QByteArray type;  // the Content-Type
-  QByteArray body;
-};
 
 inline constexpr int kMaxServedScale = 4;
 inline constexpr int kMaxAnimationSeconds = 60;
 inline constexpr int kDefaultAnimationSeconds = 10;
 
-HttpAnswer DisplayPngAnswer(const SignState& state, const QUrlQuery& query);
+HttpResponse DisplayPngAnswer(const SignState& state, const QUrlQuery& query);
 
 // history may be null: a sign that keeps none answers 404.
-HttpAnswer AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query);
+HttpResponse AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query);

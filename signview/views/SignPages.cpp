@@ -23,11 +23,7 @@ QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
 }
 
 // An answer of the picture pages, never cached: each asks for the sign now.
-HttpResponse Response(const HttpAnswer& answer) {
-  HttpResponse response;
-  response.status = answer.status;
-  response.type = answer.type;
-  response.body = answer.body;
+HttpResponse NeverCached(HttpResponse response) {
   response.headers.emplace_back("Cache-Control", "no-store");
   return response;
 }
@@ -57,8 +53,8 @@ SignPages::SignPages(SignState& state, std::function<void(QJsonObject&)> addStat
 std::optional<HttpResponse> SignPages::Answer(const QString& name,
                                               const HttpRequest& request) const {
   if (name.isEmpty()) return ResourceResponse(":/web/index.html", "text/html; charset=utf-8");
-  if (name == "display.png") return Response(DisplayPngAnswer(state_, request.query));
-  if (name == "animation.gif") return Response(AnimationGifAnswer(history_, request.query));
+  if (name == "display.png") return NeverCached(DisplayPngAnswer(state_, request.query));
+  if (name == "animation.gif") return NeverCached(AnimationGifAnswer(history_, request.query));
   if (name == "state.json") {
     const auto snapshot = state_.Latest();
     if (!snapshot) return NotYet();

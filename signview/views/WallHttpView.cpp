@@ -130,7 +130,7 @@ HttpResponse WallHttpView::SignsJson() const {
         {"rows", Number(choices.rows)},
         {"color", choices.color},
         {"text", snapshot ? TextOf(*snapshot) : QString()},
-        {"packets", runtime.Intake().PacketCount() - 1},
+        {"packets", runtime.Intake().ConnectionsCounted()},
     });
   }
   return JsonResponse(QJsonObject{{"signs", list}});

@@ -75,7 +75,7 @@ TEST_F(IntakeTest, EachConnectionGetsTheNextNumber) {
   ASSERT_TRUE(SendPacket(port, BuildPacket(a)));
   ASSERT_TRUE(WaitForLines(4));
   EXPECT_EQ(counts, (std::vector<int>{1, 2}));
-  EXPECT_EQ(intake.PacketCount(), 3);
+  EXPECT_EQ(intake.NextConnectionNumber(), 3);
 }
 
 TEST_F(IntakeTest, AZeroByteEndsTheDumpButNotThePacket) {

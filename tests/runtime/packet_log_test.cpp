@@ -63,7 +63,7 @@ protected:
   }
 
   // The number the intake gives the next packet.
-  int Next() { return sign->Intake().PacketCount(); }
+  int Next() { return sign->Intake().NextConnectionNumber(); }
 
   QTemporaryDir dir;
   std::unique_ptr<SignRuntime> sign;
