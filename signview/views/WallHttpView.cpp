@@ -1,7 +1,5 @@
 #include "WallHttpView.h"
 
-#include <algorithm>
-
 #include <QJsonArray>
 
 #include "CodePage1250.h"
@@ -19,12 +17,6 @@ QString TextOf(const EngineSnapshot& s) {
 
 int Number(const std::string& item) { return item.empty() ? 0 : std::stoi(item); }
 }  // namespace
-
-std::optional<QString> LastStatusLine(const QStringList& lines, const QList<LogKind>& kinds) {
-  for (qsizetype i = std::min(lines.size(), kinds.size()) - 1; i >= 0; --i)
-    if (kinds[i] == LogKind::kStatus) return lines[i];
-  return std::nullopt;
-}
 
 WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     : QObject(parent), signs_(std::move(signs)), server_(std::make_unique<HttpServer>()) {

@@ -15,27 +15,17 @@
 // Main thread; every runtime must outlive the view.
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <QHostAddress>
-#include <QList>
 #include <QObject>
-#include <QStringList>
 
 #include "HttpServer.h"
 #include "LedPush.h"
-#include "LogKind.h"
 #include "SignPages.h"
 
 class SignRuntime;
-
-// The last line of a batch of the log that says what the sign did or what
-// happened to a connection ("Write Data", "Flashing Parameters - $G", the
-// idle connection's line), as the wall shows under each sign; none when the
-// batch holds no status line. kinds[i] is the kind of lines[i].
-std::optional<QString> LastStatusLine(const QStringList& lines, const QList<LogKind>& kinds);
 
 class WallHttpView : public QObject {
   Q_OBJECT
