@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "EnginePlatform.h"
+#include "SignGeometry.h"
 
 class InlinePlatform : public EnginePlatform {
 public:
-  DisplayChoices choices{"96", "10", "1", false};
+  // The smallest sign, the first item of each list.
+  DisplayChoices choices{std::string(kColumnItems[0]), std::string(kLineItems[0]),
+                         std::string(kRowItems[0]), false};
   DeviceParameters parameters;
   PacketMailbox mailbox;
   std::vector<std::string> fontDirectories;  // empty: no font is found
