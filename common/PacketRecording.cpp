@@ -12,30 +12,19 @@
 #include <limits>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "BoundedLine.h"
 #include "SafeReplace.h"
-#include "Utf8.h"
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      out += "\\u00";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
+// text as a JSON string. Bytes that are no UTF-8 become U+FFFD rather than
+// failing a packet's line: a line is always written.
+void AppendJsonString(std::string& out, const std::string& text) {
+  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int HexValue(char c) {
@@ -45,127 +34,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// A reader of one flat JSON object: string, number, true, false and null
-// values; anything else is refused.
-class LineReader {
-public:
-  explicit LineReader(std::string_view text) : s_(text) {}
-
-  void SkipSpace() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
-  }
-  bool Take(char c) {
-    SkipSpace();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  bool AtEnd() {
-    SkipSpace();
-    return i_ == s_.size();
-  }
-  char Peek() {
-    SkipSpace();
-    return i_ < s_.size() ? s_[i_] : '\0';
-  }
-
-  std::optional<std::string> String() {
-    if (!Take('"')) return std::nullopt;
-    std::string out;
-    while (i_ < s_.size()) {
-      const char c = s_[i_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (i_ >= s_.size()) return std::nullopt;
-      const char e = s_[i_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          auto unit = [&]() -> int32_t {
-            if (i_ + 4 > s_.size()) return -1;
-            int32_t v = 0;
-            for (int k = 0; k < 4; ++k) {
-              const int h = HexValue(s_[i_++]);
-              if (h < 0) return -1;
-              v = v * 16 + h;
-            }
-            return v;
-          };
-          int32_t c1 = unit();
-          if (c1 < 0) return std::nullopt;
-          if (c1 >= 0xD800 && c1 < 0xDC00 && i_ + 1 < s_.size() && s_[i_] == '\\' &&
-              s_[i_ + 1] == 'u') {
-            i_ += 2;
-            const int32_t c2 = unit();
-            if (c2 < 0xDC00 || c2 > 0xDFFF) return std::nullopt;
-            c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
-          }
-          AppendUtf8(out, static_cast<char32_t>(c1));
-          break;
-        }
-        default: return std::nullopt;
-      }
-    }
-    return std::nullopt;  // the line ends inside the string
-  }
-
-  // A JSON number as its text, or nothing.
-  std::optional<std::string_view> Number() {
-    SkipSpace();
-    const std::size_t from = i_;
-    if (i_ < s_.size() && s_[i_] == '-') ++i_;
-    auto digits = [&] {
-      const std::size_t at = i_;
-      while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-      return i_ > at;
-    };
-    if (!digits()) return std::nullopt;
-    if (i_ < s_.size() && s_[i_] == '.') {
-      ++i_;
-      if (!digits()) return std::nullopt;
-    }
-    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      ++i_;
-      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      if (!digits()) return std::nullopt;
-    }
-    return s_.substr(from, i_ - from);
-  }
-
-  bool Word(std::string_view word) {
-    SkipSpace();
-    if (s_.substr(i_, word.size()) != word) return false;
-    i_ += word.size();
-    return true;
-  }
-
-private:
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-std::optional<int64_t> WholeMs(std::string_view number) {
-  if (number.empty() || number.size() > 18) return std::nullopt;
-  int64_t value = 0;
-  for (const char c : number) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+// The largest "ms" a line may hold: 18 digits, far beyond any recording.
+constexpr uint64_t kMostMs = 999'999'999'999'999'999;
 
 int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -201,59 +71,48 @@ std::optional<RecordedPacket> ParseRecordingLine(std::string_view line, std::str
     if (why) *why = reason;
     return std::nullopt;
   };
-  LineReader r(line);
-  if (!r.Take('{')) return fail("not a JSON object");
+  // Whether a whole object was read before the parser stopped, to tell a
+  // line with more after its object from a line that is no object.
+  bool objectEnded = false;
+  const nlohmann::json::parser_callback_t seeEnd =
+      [&objectEnded](int depth, nlohmann::json::parse_event_t e, nlohmann::json&) {
+        if (depth == 0 && e == nlohmann::json::parse_event_t::object_end) objectEnded = true;
+        return true;
+      };
+  const nlohmann::json j = nlohmann::json::parse(line, seeEnd, false);
+  if (j.is_discarded())
+    return fail(objectEnded ? "more after the JSON object" : "not a JSON object");
+  if (!j.is_object()) return fail("not a JSON object");
+
   RecordedPacket p;
   bool haveMs = false, haveHex = false;
-  if (!r.Take('}')) {
-    do {
-      const auto key = r.String();
-      if (!key || !r.Take(':')) return fail("not a JSON object");
-      const char next = r.Peek();
-      if (next == '"') {
-        const auto value = r.String();
-        if (!value) return fail("not a JSON object");
-        if (*key == "time") {
-          p.time = *value;
-        } else if (*key == "peer") {
-          p.peer = *value;
-        } else if (*key == "sign") {
-          p.sign = *value;
-        } else if (*key == "hex") {
-          if (value->size() % 2 != 0) return fail("\"hex\" has an odd number of digits");
-          if (value->size() > 2 * kMostRecordedBytes)
-            return fail("\"hex\" holds more than the 2048 bytes the sign takes in one packet");
-          p.bytes.clear();
-          for (std::size_t i = 0; i < value->size(); i += 2) {
-            const int hi = HexValue((*value)[i]), lo = HexValue((*value)[i + 1]);
-            if (hi < 0 || lo < 0) return fail("\"hex\" holds a character that is no hex digit");
-            p.bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
-          }
-          haveHex = true;
-        } else if (*key == "ms") {
-          return fail("\"ms\" is not a whole number of at least 0");
-        }
-      } else if (next == '-' || (next >= '0' && next <= '9')) {
-        const auto number = r.Number();
-        if (!number) return fail("not a JSON object");
-        if (*key == "ms") {
-          const auto ms = WholeMs(*number);
-          if (!ms) return fail("\"ms\" is not a whole number of at least 0");
-          p.ms = *ms;
-          haveMs = true;
-        } else if (*key == "hex") {
-          return fail("\"hex\" is not a text of hex digits");
-        }
-      } else if (r.Word("true") || r.Word("false") || r.Word("null")) {
-        if (*key == "ms") return fail("\"ms\" is not a whole number of at least 0");
-        if (*key == "hex") return fail("\"hex\" is not a text of hex digits");
-      } else {
-        return fail("not a JSON object of texts and numbers");
+  for (const auto& [key, value] : j.items()) {
+    if (value.is_array() || value.is_object())
+      return fail("not a JSON object of texts and numbers");
+    if (key == "ms") {
+      if (!value.is_number_unsigned() || value.get<uint64_t>() > kMostMs)
+        return fail("\"ms\" is not a whole number of at least 0");
+      p.ms = static_cast<int64_t>(value.get<uint64_t>());
+      haveMs = true;
+    } else if (key == "hex") {
+      if (!value.is_string()) return fail("\"hex\" is not a text of hex digits");
+      const auto& digits = value.get_ref<const std::string&>();
+      if (digits.size() % 2 != 0) return fail("\"hex\" has an odd number of digits");
+      if (digits.size() > 2 * kMostRecordedBytes)
+        return fail("\"hex\" holds more than the 2048 bytes the sign takes in one packet");
+      p.bytes.clear();
+      for (std::size_t i = 0; i < digits.size(); i += 2) {
+        const int hi = HexValue(digits[i]), lo = HexValue(digits[i + 1]);
+        if (hi < 0 || lo < 0) return fail("\"hex\" holds a character that is no hex digit");
+        p.bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
       }
-    } while (r.Take(','));
-    if (!r.Take('}')) return fail("not a JSON object");
+      haveHex = true;
+    } else if (value.is_string()) {
+      if (key == "time") p.time = value.get<std::string>();
+      if (key == "peer") p.peer = value.get<std::string>();
+      if (key == "sign") p.sign = value.get<std::string>();
+    }
   }
-  if (!r.AtEnd()) return fail("more after the JSON object");
   if (!haveMs) return fail("no \"ms\"");
   if (!haveHex) return fail("no \"hex\"");
   return p;

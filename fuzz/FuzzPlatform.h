@@ -24,7 +24,7 @@ public:
   }
   DisplayChoices ReadDisplayChoices() override { return choices; }
   DeviceParameters& Parameters() override { return parameters; }
-  void AppendLog(const std::string&) override {}
+  void AppendLog(LogKind, const std::string&) override {}
   PacketMailbox& Mailbox() override { return mailbox; }
   void SizeWindow(int, int) override {}
   void Present(const ClientPicture&) override {}

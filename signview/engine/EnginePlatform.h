@@ -8,6 +8,7 @@
 #include "DeviceParameters.h"
 #include "EngineSnapshot.h"
 #include "LayoutReport.h"
+#include "LogKind.h"
 #include "PacketMailbox.h"
 
 class Thread;
@@ -28,9 +29,11 @@ struct DisplayChoices {
   bool color = false;
 };
 
-// Everything the display engine needs of the program around it. The real
-// implementation is the Qt shell; tests use one that runs hand-offs inline
-// and owns a clock they move themselves.
+// Everything the display engine needs of the program around it. A live
+// sign's is QtPlatform (signview/runtime/: hand-offs to the Qt main thread,
+// the computer's clock); the offline signs of --render and --explain and
+// the tests use InlinePlatform (signview/render/: hand-offs run inline)
+// and its kin with a virtual clock.
 class EnginePlatform {
 public:
   virtual ~EnginePlatform() = default;
@@ -52,8 +55,8 @@ public:
   virtual DisplayChoices ReadDisplayChoices() = 0;
   // Main thread only: the device parameters, changed by packet commands.
   virtual DeviceParameters& Parameters() = 0;
-  // Main thread only: appends one line to the main window's log.
-  virtual void AppendLog(const std::string& line) = 0;
+  // Main thread only: appends one line of the given kind to the sign's log.
+  virtual void AppendLog(LogKind kind, const std::string& line) = 0;
 
   // Any thread: the packet mailbox that the TCP intake fills.
   virtual PacketMailbox& Mailbox() = 0;

@@ -48,13 +48,14 @@ void Tsiml::LoadFontFile() {
     LoadedFontPath = path;
     // What can be drawn is drawn; the log says why the rest is missing.
     if (const auto damage = FontFileDamage(FontImage, got, longer)) {
-      platform_.AppendLog(std::string("Font file ") + name + " is damaged: " + *damage +
-                          "; the display may be incomplete");
+      platform_.AppendLog(LogKind::kWarning, std::string("Font file ") + name + " is damaged: " +
+                                                 *damage + "; the display may be incomplete");
     }
     return;
   }
   // The sign stays dark without its font: say why, once per start.
-  platform_.AppendLog(UnreadableFontText(name, directories) + "; the display stays dark");
+  platform_.AppendLog(LogKind::kWarning,
+                      UnreadableFontText(name, directories) + "; the display stays dark");
 }
 
 void Tsiml::RasterizeGlyph(uint8_t code) {

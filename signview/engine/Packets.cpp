@@ -71,5 +71,5 @@ void Tsiml::ShowStartUpText() {
 }
 
 void Tsiml::LogStatus() {
-  platform_.RunOnMain([this] { platform_.AppendLog(StatusText); });
+  platform_.RunOnMain([this] { platform_.AppendLog(LogKind::kStatus, StatusText); });
 }

@@ -68,8 +68,9 @@ void Tsiml::SetUpPlanes() {
   Stretcher.Set(palette, PixelScale);
 
   auto unpainted = [this] {
-    platform_.AppendLog("The display of " + std::to_string(Columns) + " columns and " +
-                        std::to_string(Lines) + " lines cannot be painted; the window stays gray");
+    platform_.AppendLog(LogKind::kWarning, "The display of " + std::to_string(Columns) +
+                                               " columns and " + std::to_string(Lines) +
+                                               " lines cannot be painted; the window stays gray");
   };
   if (!paintable) {
     unpainted();

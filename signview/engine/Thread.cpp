@@ -1,5 +1,8 @@
 #include "Thread.h"
 
+#include <exception>
+#include <optional>
+
 void ThreadRegistry::Start(std::shared_ptr<Thread> thread) {
   std::lock_guard lock(mutex_);
   ReapLocked();
@@ -12,11 +15,23 @@ void ThreadRegistry::Start(std::shared_ptr<Thread> thread) {
   Entry entry;
   entry.object = thread;
   entry.done = done;
-  entry.os = std::thread([self = std::move(thread), done]() mutable {
+  entry.os = std::thread([self = std::move(thread), done, report = failureReport_]() mutable {
+    // The thread ends either way (a sign's engine then stops where it
+    // was); the report says why, or the sign would freeze without a word.
+    std::optional<std::string> failure;
     try {
       self->Execute();
+    } catch (const std::exception& e) {
+      failure = e.what();
     } catch (...) {
-      // An engine or moving-text thread that meets an error ends silently.
+      failure = "an exception of unknown type";
+    }
+    if (failure && report) {
+      try {
+        report(self->Name() + " stopped on an error: " + *failure);
+      } catch (...) {
+        // Nothing more can be said; the thread still ends in order.
+      }
     }
     self->finished_.store(true, std::memory_order_release);
     self.reset();  // the object may be freed here, on its own thread

@@ -1,8 +1,10 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // A worker thread that is stopped cooperatively: Terminate() only sets a
@@ -13,8 +15,12 @@ class Thread : public std::enable_shared_from_this<Thread> {
 public:
   virtual ~Thread() = default;
 
-  // The thread body. An exception that leaves it ends the thread silently.
+  // The thread body. An exception that leaves it ends the thread; its
+  // registry reports it (SetFailureReport).
   virtual void Execute() = 0;
+
+  // What the thread is, for the report of an exception that ended it.
+  virtual std::string Name() const { return "A thread"; }
 
   void Terminate() { terminated_.store(true, std::memory_order_release); }
   bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
@@ -28,15 +34,23 @@ private:
   std::atomic<bool> finished_{false};
 };
 
-// Starts threads and joins them. One registry serves a whole program: at
-// its end StopAndJoinAll() asks every thread still running to stop and
-// waits for all of them, so no thread outlives the objects it uses.
+// Starts threads and joins them. Each sign has a registry of its own for its
+// engine and moving-text threads: at the sign's end StopAndJoinAll() asks
+// every thread still running to stop and waits for all of them, so no
+// thread outlives the objects it uses.
 class ThreadRegistry {
 public:
   ThreadRegistry() = default;
   ThreadRegistry(const ThreadRegistry&) = delete;
   ThreadRegistry& operator=(const ThreadRegistry&) = delete;
   ~ThreadRegistry() { StopAndJoinAll(); }
+
+  // Called on the ending thread, before it counts as finished, with one
+  // line naming the thread and the exception that ended it. Set it before
+  // the first Start; whatever it uses must outlive the threads' join.
+  void SetFailureReport(std::function<void(const std::string&)> report) {
+    failureReport_ = std::move(report);
+  }
 
   // Runs thread->Execute() on a new OS thread. After StopAndJoinAll has
   // begun, the thread is not started; it is marked terminated and finished.
@@ -60,4 +74,5 @@ private:
   std::mutex mutex_;
   std::list<Entry> entries_;
   bool closing_ = false;
+  std::function<void(const std::string&)> failureReport_;
 };

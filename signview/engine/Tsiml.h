@@ -50,8 +50,9 @@ inline constexpr int kVariableCount = 10;
 inline constexpr int kVariableSize = 20;
 inline constexpr int kPlaneCount = 16;
 
-// The engine thread. Made by the simulation window when it is shown; runs
-// the 100 ms main loop until Terminate() and then ends. It reaches the
+// The engine thread. Made by whoever runs a sign (SignRuntime::StartEngine,
+// the offline signs of --render and --explain); runs the 100 ms main loop
+// until Terminate() and then ends. It reaches the
 // window, the clock and the mailbox only through its platform, which must
 // outlive it. Fields are public, as the controller's memory is: tests and
 // the diagnostic views read them.
@@ -62,6 +63,7 @@ public:
 
   // The thread body: Begin(), ticks until a stop is asked for, End().
   void Execute() override;
+  std::string Name() const override { return "The display engine"; }
 
   // Steps 1-6 of the thread body: window, set-up pass on the main thread,
   // window size, start-up text. False when the set-up pass failed (a

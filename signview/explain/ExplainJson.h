@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "PacketExplanation.h"
 
@@ -26,8 +25,5 @@ struct PacketRecord {
 // The object for packet (its bytes as received) explained as x.
 std::string PacketJson(const Explanation& x, std::span<const uint8_t> packet,
                        const PacketRecord& record);
-
-// text (UTF-8) as a JSON string, quotes included.
-std::string JsonString(std::string_view text);
 
 }  // namespace explain

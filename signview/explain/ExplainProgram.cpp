@@ -15,6 +15,7 @@
 #include "OfflineSign.h"
 #include "Packet.h"
 #include "ProgramFolders.h"
+#include "SignGeometry.h"
 #include "Utf8.h"
 
 namespace explain {
@@ -81,17 +82,19 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
       return "unknown option " + Excerpt(name);
     }
     const std::optional<int> n = Number(value);
+    // The sign's size, one of the sizes it comes in.
+    const auto size = [&](SizeItems items, int& into) -> std::optional<std::string> {
+      if (!n || !IndexOfSize(items, *n))
+        return name + " '" + Excerpt(value) + "' is not " + SizesText(items);
+      into = *n;
+      return std::nullopt;
+    };
     if (name == "--columns") {
-      if (!n || (*n != 96 && *n != 120 && *n != 128 && *n != 144 && *n != 192 && *n != 240))
-        return "--columns '" + Excerpt(value) + "' is not 96, 120, 128, 144, 192 or 240";
-      o.sign.columns = *n;
+      if (auto refusal = size(kColumnItems, o.sign.columns)) return *refusal;
     } else if (name == "--lines") {
-      if (!n || (*n != 10 && *n != 16 && *n != 20))
-        return "--lines '" + Excerpt(value) + "' is not 10, 16 or 20";
-      o.sign.lines = *n;
+      if (auto refusal = size(kLineItems, o.sign.lines)) return *refusal;
     } else if (name == "--rows") {
-      if (!n || *n < 1 || *n > 4) return "--rows '" + Excerpt(value) + "' is not 1 to 4";
-      o.sign.rows = *n;
+      if (auto refusal = size(kRowItems, o.sign.rows)) return *refusal;
     } else if (name == "--color") {
       std::string lower;
       for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

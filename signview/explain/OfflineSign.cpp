@@ -26,7 +26,7 @@ public:
   }
   DisplayChoices ReadDisplayChoices() override { return choices_; }
   DeviceParameters& Parameters() override { return parameters_; }
-  void AppendLog(const std::string& line) override { log.push_back(line); }
+  void AppendLog(LogKind, const std::string& line) override { log.push_back(line); }
   PacketMailbox& Mailbox() override { return mailbox_; }
   void SizeWindow(int, int) override {}
   void Present(const ClientPicture&) override {}

@@ -11,7 +11,7 @@ bool InlinePlatform::RunOnMain(const std::function<void()>& step) {
   return true;
 }
 
-void InlinePlatform::AppendLog(const std::string& line) {
+void InlinePlatform::AppendLog(LogKind, const std::string& line) {
   {
     std::lock_guard lock(logMutex_);
     log_.push_back(line);

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "EnginePlatform.h"
+#include "SignGeometry.h"
 
 class InlinePlatform : public EnginePlatform {
 public:
-  DisplayChoices choices{"96", "10", "1", false};
+  // The smallest sign, the first item of each list.
+  DisplayChoices choices{std::string(kColumnItems[0]), std::string(kLineItems[0]),
+                         std::string(kRowItems[0]), false};
   DeviceParameters parameters;
   PacketMailbox mailbox;
   std::vector<std::string> fontDirectories;  // empty: no font is found
@@ -33,7 +36,7 @@ public:
   bool RunOnMain(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override { return choices; }
   DeviceParameters& Parameters() override { return parameters; }
-  void AppendLog(const std::string& line) override;
+  void AppendLog(LogKind kind, const std::string& line) override;
   PacketMailbox& Mailbox() override { return mailbox; }
   void SizeWindow(int clientWidth, int clientHeight) override;
   std::vector<std::string> FontDirectories() override { return fontDirectories; }

@@ -11,6 +11,7 @@
 #include "IntegerText.h"
 #include "Packet.h"
 #include "PacketMailbox.h"
+#include "SignGeometry.h"
 #include "Utf8.h"
 
 namespace {
@@ -167,24 +168,26 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
       o.out = value;
       haveOut = true;
     } else if (name == "columns" || name == "lines" || name == "rows" || name == "scale") {
+      // The sign's sizes are those it comes in; the scale is a range.
       struct Allowed {
-        std::vector<int> list;
+        SizeItems sizes;
         int low, high;
-        const char* what;
       };
       static const std::map<std::string, Allowed> kAllowed = {
-          {"columns", {{96, 120, 128, 144, 192, 240}, 0, 0, "96, 120, 128, 144, 192 or 240"}},
-          {"lines", {{10, 16, 20}, 0, 0, "10, 16 or 20"}},
-          {"rows", {{}, 1, 4, "1 to 4"}},
-          {"scale", {{}, 1, kMaxRenderScale, "1 to 8"}},
+          {"columns", {kColumnItems, 0, 0}},
+          {"lines", {kLineItems, 0, 0}},
+          {"rows", {kRowItems, 0, 0}},
+          {"scale", {{}, 1, kMaxRenderScale}},
       };
       const Allowed& a = kAllowed.at(name);
       const auto number = ParseInteger(value);
-      const bool fits =
-          number && value.find_first_of("$xX") == std::string::npos &&
-          (a.list.empty() ? *number >= a.low && *number <= a.high
-                          : std::find(a.list.begin(), a.list.end(), *number) != a.list.end());
-      if (!fits) return Refuse(Quoted(name, value) + " is not " + a.what);
+      const bool fits = number && value.find_first_of("$xX") == std::string::npos &&
+                        (a.sizes.empty() ? *number >= a.low && *number <= a.high
+                                         : IndexOfSize(a.sizes, *number).has_value());
+      const std::string what = a.sizes.empty()
+                                   ? std::to_string(a.low) + " to " + std::to_string(a.high)
+                                   : SizesText(a.sizes);
+      if (!fits) return Refuse(Quoted(name, value) + " is not " + what);
       if (name == "columns") o.columns = *number;
       if (name == "lines") o.lines = *number;
       if (name == "rows") o.rows = *number;

@@ -6,11 +6,11 @@ LogSink::LogSink(int flushIntervalMs, QObject* parent) : QObject(parent) {
   connect(&timer_, &QTimer::timeout, this, &LogSink::Flush);
 }
 
-void LogSink::Append(const QString& line) {
+void LogSink::Append(const QString& line, LogKind kind) {
   bool startTimer = false;
   {
     std::lock_guard lock(mutex_);
-    pending_.push_back(line);
+    pending_.emplace_back(line, kind);
     if (pending_.size() > kMaxLines) pending_.pop_front();  // the box would drop it anyway
     if (!flushScheduled_) flushScheduled_ = startTimer = true;
   }
@@ -23,13 +23,18 @@ void LogSink::Append(const QString& line) {
 
 void LogSink::Flush() {
   QStringList lines;
+  QList<LogKind> kinds;
   {
     std::lock_guard lock(mutex_);
     flushScheduled_ = false;
     lines.reserve(static_cast<qsizetype>(pending_.size()));
-    for (auto& line : pending_) lines.push_back(std::move(line));
+    kinds.reserve(static_cast<qsizetype>(pending_.size()));
+    for (auto& [line, kind] : pending_) {
+      lines.push_back(std::move(line));
+      kinds.push_back(kind);
+    }
     pending_.clear();
   }
   timer_.stop();
-  if (!lines.isEmpty()) emit linesReady(lines);
+  if (!lines.isEmpty()) emit linesReady(lines, kinds);
 }

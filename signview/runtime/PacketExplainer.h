@@ -6,9 +6,11 @@
 // the layout pass found) is kept there for the HTTP view.
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LayoutReport.h"
+#include "LogKind.h"
 
 class PacketHistory;
 
@@ -30,7 +32,7 @@ public:
   // for, in this order: the packets this one replaced unshown (one line
   // for all of them), the packet's own warnings, its pieces. Nothing when
   // the history does not know the packet.
-  std::vector<std::string> Explain(const LayoutReport& report);
+  std::vector<std::pair<LogKind, std::string>> Explain(const LayoutReport& report);
 
 private:
   PacketHistory& history_;

@@ -94,7 +94,7 @@ void PacketIntake::TcpServerAccept() {
     // change of port must not cut connections being served.
     socket->setParent(this);
     ++openConnections_;
-    const int n = PacketCount_++;
+    const int n = nextConnection_++;
     auto connection = std::make_shared<Connection>(Connection{
         socket, clock_(), n, PeerText(*socket), socket->peerAddress(), socket->peerPort()});
     emit connectionCounted(n);
@@ -125,9 +125,9 @@ void PacketIntake::Finish(Connection& connection, bool timedOut) {
   const QByteArray data = timedOut ? QByteArray() : socket->read(kReceiveSize);
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(data.constData()),
                                static_cast<std::size_t>(data.size()));
-  log_.Append(TimeStampLine(connection.accepted));
-  log_.Append(QString::fromStdString(HexDump(bytes)));
-  if (timedOut) log_.Append(IdleLine(idleTimeoutMs_));
+  log_.Append(TimeStampLine(connection.accepted), LogKind::kTimeStamp);
+  log_.Append(QString::fromStdString(HexDump(bytes)), LogKind::kDump);
+  if (timedOut) log_.Append(IdleLine(idleTimeoutMs_), LogKind::kStatus);
   // A connection that timed out sent nothing and leaves a waiting packet
   // alone; one whose peer closed without sending publishes the empty packet.
   if (!timedOut) {

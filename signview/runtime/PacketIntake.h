@@ -58,8 +58,11 @@ public:
   // intake.
   void KeepPacketsIn(PacketHistory* history) { history_ = history; }
 
-  // The number the next connection gets; 1 at start, it only grows.
-  int PacketCount() const { return PacketCount_; }
+  // The number the next connection gets (and its packet in the history);
+  // 1 at start, it only grows.
+  int NextConnectionNumber() const { return nextConnection_; }
+  // Connections accepted so far: the "packets" count the views show.
+  int ConnectionsCounted() const { return nextConnection_ - 1; }
   // Connections accepted and not yet finished.
   int OpenConnections() const { return openConnections_; }
 
@@ -94,6 +97,6 @@ private:
   QPointer<QTcpServer> server_;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   int idleTimeoutMs_ = kIdleTimeoutMs;
-  int PacketCount_ = 1;
+  int nextConnection_ = 1;
   int openConnections_ = 0;
 };

@@ -47,9 +47,9 @@ DisplayChoices QtPlatform::ReadDisplayChoices() { return ChoicesOf(settings_); }
 
 DeviceParameters& QtPlatform::Parameters() { return settings_.eeprom; }
 
-void QtPlatform::AppendLog(const std::string& line) {
+void QtPlatform::AppendLog(LogKind kind, const std::string& line) {
   // The engine's texts are 8-bit characters, as the packets carried them.
-  log_.Append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+  log_.Append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())), kind);
 }
 
 PacketMailbox& QtPlatform::Mailbox() { return mailbox_; }
@@ -120,8 +120,8 @@ void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
 void QtPlatform::PacketLaidOut(const LayoutReport& report) {
   // The packet's status line was logged during its packet step, which the
   // main thread ran before this tick's layout pass.
-  for (const std::string& line : explainer_.Explain(report))
-    log_.Append(QString::fromStdString(line));
+  for (const auto& [kind, line] : explainer_.Explain(report))
+    log_.Append(QString::fromStdString(line), kind);
 }
 
 EngineSnapshot QtPlatform::LatestSnapshot() const {

@@ -39,7 +39,7 @@ public:
   bool RunPacketStep(const std::function<void()>& step) override;
   DisplayChoices ReadDisplayChoices() override;
   DeviceParameters& Parameters() override;
-  void AppendLog(const std::string& line) override;
+  void AppendLog(LogKind kind, const std::string& line) override;
   PacketMailbox& Mailbox() override;
   void SizeWindow(int clientWidth, int clientHeight) override;
   void Present(const ClientPicture& picture) override;

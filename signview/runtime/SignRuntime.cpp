@@ -9,6 +9,11 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
       intake_(mailbox_, log_),
       platform_(settings_, mailbox_, log_, threads_, state_, explainer_) {
   intake_.KeepPacketsIn(&state_.Packets());
+  // The threads are joined in Stop(), while the log still exists.
+  threads_.SetFailureReport([this](const std::string& line) {
+    log_.Append(QString::fromStdString(line) + QStringLiteral("; the display stays as it was"),
+                LogKind::kWarning);
+  });
   connect(&log_, &LogSink::linesReady, this, [this](const QStringList& lines) {
     for (const QString& line : lines) state_.AppendLog(line.toStdString());
   });

@@ -87,7 +87,6 @@ std::optional<DisplayList> UnchosenList(const SimulatorSettings& s) {
 }
 
 int32_t IndexOfItem(const DisplayList& list, int number) {
-  const std::string text = std::to_string(number);
-  const auto it = std::find(list.items.begin(), list.items.end(), text);
-  return it == list.items.end() ? -1 : static_cast<int32_t>(it - list.items.begin());
+  const auto index = IndexOfSize(list.items, number);
+  return index ? static_cast<int32_t>(*index) : -1;
 }

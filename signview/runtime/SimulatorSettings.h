@@ -18,15 +18,12 @@
 #include "DeviceParameters.h"
 #include "EnginePlatform.h"
 #include "LogWindowSize.h"
+#include "SignGeometry.h"
 
 class SettingsFile;
 
-// Items of the display-type lists; the file stores the index of the chosen
-// item, not the number.
-inline constexpr std::array<std::string_view, 6> kColumnItems{"96",  "120", "128",
-                                                              "144", "192", "240"};
-inline constexpr std::array<std::string_view, 3> kLineItems{"10", "16", "20"};
-inline constexpr std::array<std::string_view, 4> kRowItems{"1", "2", "3", "4"};
+// The items of the display-type lists are the sign's sizes (SignGeometry);
+// the file stores the index of the chosen item, not the number.
 
 inline constexpr int32_t kMaxZoom = 3;
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "HttpView.h"
+#include "LedPush.h"
 #include "PictureRender.h"
 #include "PngImage.h"
 #include "PortNumber.h"
@@ -57,9 +58,10 @@ std::optional<QString> HeadlessProgram::Start() {
         runtime_.State(), [this](QJsonObject& state) { AddRuntimeState(runtime_, state); });
     // The live pages hear of every new picture and log line.
     connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::Publish);
-    connect(&runtime_.Log(), &LogSink::linesReady, http_.get(), [this](const QStringList& lines) {
-      if (!lines.isEmpty()) http_->PublishStatus(lines.last());
-    });
+    connect(&runtime_.Log(), &LogSink::linesReady, http_.get(),
+            [this](const QStringList& lines, const QList<LogKind>& kinds) {
+              if (auto status = LastStatusLine(lines, kinds)) http_->PublishStatus(*status);
+            });
     // The HTTP view serves the last minute as an animation.
     runtime_.SetKeepHistory(true);
     http_->SetHistory(&runtime_.History());

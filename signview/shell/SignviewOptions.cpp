@@ -13,31 +13,15 @@
 #include "WallFile.h"
 
 namespace {
-// A display-type list's items as numbers.
-QList<int> Numbers(const DisplayList& list) {
-  QList<int> numbers;
-  for (std::string_view item : list.items)
-    numbers << QByteArray(item.data(), static_cast<qsizetype>(item.size())).toInt();
-  return numbers;
-}
-
-// The items as a message names them: "1 to 4" for a run of numbers, else
-// "96, 120, 128, 144, 192 or 240".
-QString ItemsText(const DisplayList& list) {
-  const QList<int> numbers = Numbers(list);
-  if (numbers.last() - numbers.first() == numbers.size() - 1)
-    return QString("%1 to %2").arg(numbers.first()).arg(numbers.last());
-  QStringList texts;
-  for (int n : numbers) texts << QString::number(n);
-  return texts.mid(0, texts.size() - 1).join(", ") + " or " + texts.last();
-}
+// The numbers of a display-type list as a refusal names them.
+QString ItemsText(const DisplayList& list) { return QString::fromStdString(SizesText(list.items)); }
 
 // A value of a display-type option: one of the list's numbers.
 std::function<std::optional<int>(const QString&)> ItemOf(const DisplayList& list) {
-  return [numbers = Numbers(list)](const QString& text) -> std::optional<int> {
+  return [items = list.items](const QString& text) -> std::optional<int> {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
-    if (!ok || !numbers.contains(value)) return std::nullopt;
+    if (!ok || !IndexOfSize(items, value)) return std::nullopt;
     return value;
   };
 }

@@ -1,5 +1,7 @@
 #include "LedPush.h"
 
+#include <algorithm>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -109,4 +111,10 @@ void LedPush::PublishStatus(int sign, const QString& line) {
     if (text.isEmpty()) text = StatusText(sign, line).toUtf8();
     client.link->SendText(text);
   }
+}
+
+std::optional<QString> LastStatusLine(const QStringList& lines, const QList<LogKind>& kinds) {
+  for (qsizetype i = std::min(lines.size(), kinds.size()) - 1; i >= 0; --i)
+    if (kinds[i] == LogKind::kStatus) return lines[i];
+  return std::nullopt;
 }

@@ -21,12 +21,21 @@
 #include <optional>
 #include <vector>
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "EngineSnapshot.h"
 #include "HttpMessage.h"
+#include "LogKind.h"
 #include "WebSocketLink.h"
+
+// The last line of a batch of the log that says what the sign did or what
+// happened to a connection ("Write Data", "Flashing Parameters - $G", the
+// idle connection's line), as the status messages carry it; none when the
+// batch holds no status line. kinds[i] is the kind of lines[i].
+std::optional<QString> LastStatusLine(const QStringList& lines, const QList<LogKind>& kinds);
 
 class QTcpSocket;
 

@@ -1,6 +1,7 @@
 #include "PictureAnswers.h"
 
 #include <optional>
+#include <utility>
 
 #include "HistoryAnimation.h"
 #include "PictureRender.h"
@@ -8,7 +9,18 @@
 
 namespace {
 
-HttpAnswer Text(int status, const QByteArray& text) { return {status, "text/plain", text + "\n"}; }
+HttpResponse Text(int status, const QByteArray& line) {
+  HttpResponse response = HttpResponse::Text(status, line);
+  response.type = "text/plain";
+  return response;
+}
+
+HttpResponse Picture(const QByteArray& type, QByteArray bytes) {
+  HttpResponse response;
+  response.type = type;
+  response.body = std::move(bytes);
+  return response;
+}
 
 // A whole number from min to max written in decimal digits only.
 std::optional<int> WholeNumber(const QString& text, int min, int max) {
@@ -39,8 +51,8 @@ PictureStep DisplayPngStep(const SignState& state, const QUrlQuery& query) {
   auto snapshot = state.Latest();
   if (!snapshot) return Text(503, "the sign has not shown a tick yet");
   const bool phaseA = phase.isEmpty() ? snapshot->flashPhase == 1 : phase == "a";
-  return PictureWork([snapshot = std::move(*snapshot), phaseA, scale = *scale]() -> HttpAnswer {
-    return {200, "image/png", EncodePng(ScalePicture(RenderPicture(snapshot, phaseA), scale))};
+  return PictureWork([snapshot = std::move(*snapshot), phaseA, scale = *scale]() {
+    return Picture("image/png", EncodePng(ScalePicture(RenderPicture(snapshot, phaseA), scale)));
   });
 }
 
@@ -52,11 +64,10 @@ PictureStep AnimationGifStep(const SignHistory* history, const QUrlQuery& query)
   if (!scale) return Text(400, "scale is a whole number from 1 to 4");
   // The copy shares the history's rows (they are never changed).
   auto pictures = history->Recent(int64_t{*seconds} * 1000);
-  return PictureWork([pictures = std::move(pictures), scale = *scale]() -> HttpAnswer {
+  return PictureWork([pictures = std::move(pictures), scale = *scale]() {
     const auto gif = HistoryGif(pictures, scale);
     if (!gif) return Text(503, "the sign has shown nothing in that time");
-    return {200, "image/gif",
-            QByteArray(reinterpret_cast<const char*>(gif->data()),
-                       static_cast<qsizetype>(gif->size()))};
+    return Picture("image/gif", QByteArray(reinterpret_cast<const char*>(gif->data()),
+                                           static_cast<qsizetype>(gif->size())));
   });
 }

@@ -21,21 +21,15 @@
 #include <QByteArray>
 #include <QUrlQuery>
 
+#include "HttpMessage.h"
 #include "SignHistory.h"
 #include "SignState.h"
 
-struct HttpAnswer {
-  int status = 200;
-  QByteArray type;  // the Content-Type
-  QByteArray body;
-  int retryAfterSeconds = 0;  // when above 0, a Retry-After field
-};
-
 // The work that makes a picture's answer from a copy of what the sign
 // showed; it holds no reference to the sign and may run on any thread.
-using PictureWork = std::function<HttpAnswer()>;
+using PictureWork = std::function<HttpResponse()>;
 // The answer at once (a bad query, nothing to show), or the work to make it.
-using PictureStep = std::variant<HttpAnswer, PictureWork>;
+using PictureStep = std::variant<HttpResponse, PictureWork>;
 
 inline constexpr int kMaxServedScale = 4;
 inline constexpr int kMaxAnimationSeconds = 60;

@@ -12,10 +12,10 @@ PictureWorkers::~PictureWorkers() {
   for (auto& [id, job] : jobs_) job.thread.join();
 }
 
-void PictureWorkers::Run(PictureWork work, std::function<void(HttpAnswer)> done) {
+void PictureWorkers::Run(PictureWork work, std::function<void(HttpResponse)> done) {
   if (Running() >= most_) {
-    HttpAnswer busy{503, "text/plain", "busy making other pictures; try again shortly\n"};
-    busy.retryAfterSeconds = 1;
+    HttpResponse busy{503, "text/plain", "busy making other pictures; try again shortly\n"};
+    busy.headers.emplace_back("Retry-After", "1");
     done(std::move(busy));
     return;
   }
@@ -23,13 +23,13 @@ void PictureWorkers::Run(PictureWork work, std::function<void(HttpAnswer)> done)
   Job& job = jobs_[id];
   job.done = std::move(done);
   job.thread = std::thread([this, id, work = std::move(work)] {
-    HttpAnswer answer = work();
+    HttpResponse answer = work();
     answers_.Post(
         [this, id, answer = std::move(answer)]() mutable { Finish(id, std::move(answer)); });
   });
 }
 
-void PictureWorkers::Finish(uint64_t id, HttpAnswer answer) {
+void PictureWorkers::Finish(uint64_t id, HttpResponse answer) {
   const auto found = jobs_.find(id);
   if (found == jobs_.end()) return;
   found->second.thread.join();  // it posted this as its last step

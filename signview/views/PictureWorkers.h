@@ -26,7 +26,7 @@ public:
 
   // Runs work on a worker and hands its answer to done, later, on this
   // object's thread; or hands done a 503 at once when all are busy.
-  void Run(PictureWork work, std::function<void(HttpAnswer)> done);
+  void Run(PictureWork work, std::function<void(HttpResponse)> done);
 
   // Work running now (or with its answer on the way back).
   int Running() const { return static_cast<int>(jobs_.size()); }
@@ -35,9 +35,9 @@ public:
 private:
   struct Job {
     std::thread thread;
-    std::function<void(HttpAnswer)> done;  // stays on this thread
+    std::function<void(HttpResponse)> done;  // stays on this thread
   };
-  void Finish(uint64_t id, HttpAnswer answer);
+  void Finish(uint64_t id, HttpResponse answer);
 
   int most_;
   uint64_t next_ = 0;

@@ -9,6 +9,6 @@ void AddRuntimeState(SignRuntime& runtime, QJsonObject& state) {
         key.get(runtime.Parameters());
   state["parameters"] = parameters;
   // The intake counts from 1, as the window's packet counter does.
-  state["packets"] = runtime.Intake().PacketCount() - 1;
+  state["packets"] = runtime.Intake().ConnectionsCounted();
   state["packetPort"] = runtime.Intake().Port();
 }

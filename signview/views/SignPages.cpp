@@ -30,14 +30,8 @@ QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
 }
 
 // An answer of the picture pages, never cached: each asks for the sign now.
-HttpResponse Response(const HttpAnswer& answer) {
-  HttpResponse response;
-  response.status = answer.status;
-  response.type = answer.type;
-  response.body = answer.body;
+HttpResponse NeverCached(HttpResponse response) {
   response.headers.emplace_back("Cache-Control", "no-store");
-  if (answer.retryAfterSeconds > 0)
-    response.headers.emplace_back("Retry-After", QByteArray::number(answer.retryAfterSeconds));
   return response;
 }
 
@@ -91,13 +85,13 @@ bool SignPages::Answer(const QString& name, const HttpRequest& request,
   if (name == "display.png" || name == "animation.gif") {
     PictureStep step = name == "display.png" ? DisplayPngStep(state_, request.query)
                                              : AnimationGifStep(history_, request.query);
-    if (auto* now = std::get_if<HttpAnswer>(&step)) {
-      reply(Response(*now));
+    if (auto* now = std::get_if<HttpResponse>(&step)) {
+      reply(NeverCached(std::move(*now)));
     } else if (workers_) {
       workers_->Run(std::get<PictureWork>(std::move(step)),
-                    [reply](const HttpAnswer& answer) { reply(Response(answer)); });
+                    [reply](HttpResponse answer) { reply(NeverCached(std::move(answer))); });
     } else {
-      reply(Response(std::get<PictureWork>(step)()));
+      reply(NeverCached(std::get<PictureWork>(step)()));
     }
     return true;
   }

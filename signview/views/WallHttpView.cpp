@@ -15,25 +15,8 @@ QString TextOf(const EngineSnapshot& s) {
   return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A dump of a packet's bytes: "02H,FFH,41H,03H," (the empty packet's is
-// an empty line).
-bool IsDumpLine(const QString& line) {
-  const auto hex = [](QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-  if (line.size() % 4 != 0) return false;
-  for (qsizetype i = 0; i < line.size(); i += 4) {
-    if (!hex(line[i]) || !hex(line[i + 1]) || line[i + 2] != 'H' || line[i + 3] != ',')
-      return false;
-  }
-  return true;
-}
-
 int Number(const std::string& item) { return item.empty() ? 0 : std::stoi(item); }
 }  // namespace
-
-bool IsStatusLine(const QString& line) {
-  return !line.isEmpty() && !line.startsWith(QLatin1Char(' ')) &&
-         !line.endsWith(QLatin1String(" -> Read String [Hex]:")) && !IsDumpLine(line);
-}
 
 WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     : QObject(parent), signs_(std::move(signs)), server_(std::make_unique<HttpServer>()) {
@@ -72,14 +55,10 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     SignRuntime* runtime = signs_[static_cast<std::size_t>(i)].runtime;
     connect(runtime, &SignRuntime::tickShown, this,
             [this, i](const EngineSnapshot& snapshot) { push_->Publish(i, snapshot); });
-    connect(&runtime->Log(), &LogSink::linesReady, this, [this, i](const QStringList& lines) {
-      for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        if (IsStatusLine(*line)) {
-          push_->PublishStatus(i, *line);
-          break;
-        }
-      }
-    });
+    connect(&runtime->Log(), &LogSink::linesReady, this,
+            [this, i](const QStringList& lines, const QList<LogKind>& kinds) {
+              if (auto status = LastStatusLine(lines, kinds)) push_->PublishStatus(i, *status);
+            });
   }
 
   server_->Get("/", [](const HttpRequest&) {
@@ -152,7 +131,7 @@ HttpResponse WallHttpView::SignsJson() const {
         {"color", choices.color},
         {"text", snapshot ? TextOf(*snapshot) : QString()},
         {"textEnd", snapshot ? TextEndJson(*snapshot) : QJsonValue()},
-        {"packets", runtime.Intake().PacketCount() - 1},
+        {"packets", runtime.Intake().ConnectionsCounted()},
     });
   }
   return JsonResponse(QJsonObject{{"signs", list}});

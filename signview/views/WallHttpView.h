@@ -28,13 +28,6 @@
 
 class SignRuntime;
 
-// Whether a log line says what the sign did or what happened to a
-// connection ("Write Data", "Flashing Parameters - $G", the idle
-// connection's line), as the wall shows under each sign: not a packet's
-// time stamp, its hexadecimal dump or the indented lines of its mistakes
-// and pieces.
-bool IsStatusLine(const QString& line);
-
 class WallHttpView : public QObject {
   Q_OBJECT
 public:

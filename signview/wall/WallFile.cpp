@@ -204,10 +204,22 @@ std::string WallExample(int count, int firstPort) {
       {1, 1, 1, false},  // 120 x 16 x 2
   };
   // clang-format on
+  // "Columns 0-5 = 96, 120, 128, 144, 192, 240", "Rows 0-3 = 1 to 4".
+  auto items = [](const DisplayList& list) {
+    std::string text = std::string(list.key) + " 0-" + std::to_string(list.items.size() - 1) + " =";
+    const std::string sizes = SizesText(list.items);
+    if (sizes.find(" to ") != std::string::npos) return text + " " + sizes;
+    for (std::size_t i = 0; i < list.items.size(); ++i)
+      text += (i == 0 ? " " : ", ") + std::string(list.items[i]);
+    return text;
+  };
+  const auto& [columnList, lineList, rowList] = kDisplayLists;
   std::string text = "; A wall of " + std::to_string(count) +
                      " signs for signview --headless --wall FILE. Columns, Line and Rows\n"
-                     "; choose items of the lists: Columns 0-5 = 96, 120, 128, 144, 192, 240;\n"
-                     "; Line 0-2 = 10, 16, 20 LED lines; Rows 0-3 = 1 to 4 rows. Color: 0 or 1.\n"
+                     "; choose items of the lists: " +
+                     items(columnList) + ";\n; " + items(lineList) + " LED lines; " +
+                     items(rowList) +
+                     " rows. Color: 0 or 1.\n"
                      "; The parameter-memory keys (ADRESA, FLASHON, ...) may be added to a sign.\n";
   for (int i = 0; i < count; ++i) {
     const Size& size = kSizes[static_cast<std::size_t>(i) % std::size(kSizes)];

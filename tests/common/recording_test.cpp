@@ -104,6 +104,76 @@ TEST(Recording, LinesThatAreNoPacketAreSkippedAndNamed) {
   EXPECT_EQ(lines, (std::vector<std::size_t>{3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
+TEST(Recording, EachLineThatIsNoPacketSaysWhy) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  for (const Case& c : {
+           Case{"not json", "not a JSON object"},
+           Case{"[1,2]", "not a JSON object"},
+           Case{R"({"ms":1,"hex":"02"} tail)", "more after the JSON object"},
+           Case{R"({"ms":1,"hex":"02"}{})", "more after the JSON object"},
+           Case{R"({"ms":1,"hex":"02","extra":{"a":1}})", "not a JSON object of texts and numbers"},
+           Case{R"({"ms":-5,"hex":"02"})", "\"ms\" is not a whole number of at least 0"},
+           Case{R"({"ms":1e3,"hex":"02"})", "\"ms\" is not a whole number of at least 0"},
+           Case{R"({"ms":null,"hex":"02"})", "\"ms\" is not a whole number of at least 0"},
+           Case{R"({"ms":1000000000000000000,"hex":"02"})",
+                "\"ms\" is not a whole number of at least 0"},
+           Case{R"({"ms":1,"hex":2})", "\"hex\" is not a text of hex digits"},
+           Case{R"({"ms":1,"hex":"0"})", "\"hex\" has an odd number of digits"},
+           Case{R"({"ms":1,"hex":"0x"})", "\"hex\" holds a character that is no hex digit"},
+           Case{R"({"hex":"02"})", "no \"ms\""},
+           Case{R"({"ms":1})", "no \"hex\""},
+       }) {
+    std::string why;
+    EXPECT_FALSE(ParseRecordingLine(c.line, &why)) << c.line;
+    EXPECT_EQ(why, c.why) << c.line;
+  }
+  // The largest "ms" a line holds, and escapes of every kind in a text.
+  std::string why;
+  const auto p = ParseRecordingLine(
+      R"({"ms":999999999999999999,"time":"a\"\\\/\b\f\n\r\t\u0001\u017d\ud83d\ude00","hex":""})",
+      &why);
+  ASSERT_TRUE(p) << why;
+  EXPECT_EQ(p->ms, 999999999999999999);
+  EXPECT_EQ(p->time, "a\"\\/\b\f\n\r\t\x01\u017D\U0001F600");
+}
+
+// A recording as the recorder of December 2026 wrote it: the readers of
+// recordings made before take it as they did, and the writer writes the
+// same bytes again.
+std::string OlderRecordingText() { return FileText(RECORDING_WRITTEN_2026_12); }
+
+TEST(Recording, ARecordingOfAnEarlierBuildReadsAsItWasWritten) {
+  const Recording r = ParseRecording(OlderRecordingText());
+  EXPECT_TRUE(r.problems.empty());
+  ASSERT_EQ(r.packets.size(), 6u);
+  EXPECT_EQ(
+      r.packets[0],
+      (RecordedPacket{
+          0, "2026-03-05T07:08:09.123", "127.0.0.1:40000", {0x02, 0xFF, 'H', 'i', 0x03}, ""}));
+  ASSERT_EQ(r.packets[1].bytes.size(), 256u);
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(r.packets[1].bytes[static_cast<std::size_t>(b)], b);
+  EXPECT_EQ(r.packets[1].peer, "[::1]:51234");
+  EXPECT_TRUE(r.packets[2].bytes.empty());
+  EXPECT_EQ(r.packets[3].sign, "gate-3");
+  EXPECT_EQ(r.packets[4], (RecordedPacket{99999999999, "", "", {0x41}, "hall-2_b"}));
+  EXPECT_EQ(r.packets[5].time, "Žluťoučký kůň \"quoted\" \\ / ~");
+}
+
+TEST(Recording, TheWriterWritesTheBytesOfAnEarlierBuild) {
+  std::istringstream lines(OlderRecordingText());
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    std::string why;
+    const auto p = ParseRecordingLine(line, &why);
+    ASSERT_TRUE(p) << why;
+    EXPECT_EQ(RecordingLine(*p), line);
+  }
+  EXPECT_EQ(count, 6);
+}
+
 TEST(Recording, ATornLastLineIsReportedAsSuchAndSkipped) {
   const std::string whole = RecordingLine({1, "t", "p", {2, 0x41, 3}, ""}) + "\n";
   const std::string next = RecordingLine({2, "t", "p", {2, 0x42, 3}, ""});

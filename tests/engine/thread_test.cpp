@@ -1,8 +1,13 @@
 // Threads stop cooperatively, free themselves and are joined at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Thread.h"
 
@@ -80,6 +85,34 @@ TEST(ThreadRegistry, AnErrorEndsTheThreadSilently) {
     std::this_thread::yield();
   EXPECT_EQ(registry.Running(), 0u);
   EXPECT_TRUE(t->Finished());
+}
+
+class Named : public Thread {
+public:
+  void Execute() override { throw 42; }
+  std::string Name() const override { return "The counter"; }
+};
+
+TEST(ThreadRegistry, AnErrorThatEndsAThreadIsReportedOnceByName) {
+  std::mutex mutex;
+  std::vector<std::string> reports;
+  ThreadRegistry registry;
+  registry.SetFailureReport([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    reports.push_back(line);
+  });
+  auto thrower = std::make_shared<Thrower>();
+  registry.Start(thrower);
+  registry.Start(std::make_shared<Named>());
+  auto spinner = std::make_shared<Spinner>();
+  registry.Start(spinner);  // stopped on request: nothing to report
+  // Each ending thread reports before its join returns.
+  registry.StopAndJoinAll();
+  EXPECT_TRUE(thrower->Finished());
+  std::sort(reports.begin(), reports.end());
+  EXPECT_EQ(reports, (std::vector<std::string>{"A thread stopped on an error: boom",
+                                               "The counter stopped on an error: an exception "
+                                               "of unknown type"}));
 }
 
 TEST(ThreadRegistry, NoStartAfterClosing) {

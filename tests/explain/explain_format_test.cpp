@@ -1,6 +1,11 @@
 // An explained packet as log lines and as the JSON object of /packets.json.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +87,30 @@ TEST(ExplainFormat, JsonOfATextWithItsPiecesAndWarnings) {
   EXPECT_EQ(warnings[1].toObject()["at"].toInt(), 8);
   EXPECT_TRUE(warnings[2].toObject()["at"].isNull());
   EXPECT_TRUE(warnings[2].toObject()["message"].toString().startsWith("packet 11 still waited"));
+}
+
+// The objects of /packets.json as the build of December 2026 wrote them, one
+// a line: the members, their order and their escapes stay as readers know
+// them.
+TEST(ExplainFormat, JsonBytesAreThoseOfAnEarlierBuild) {
+  std::ifstream in(PACKET_JSON_WRITTEN_2026_12, std::ios::binary);
+  std::vector<std::string> earlier;
+  for (std::string line; std::getline(in, line);) earlier.push_back(line);
+  ASSERT_EQ(earlier.size(), 3u);
+
+  const auto quoted = testbytes::Bytes("\x02\xFF\"a\\b\x01\xE8$q");
+  auto withWarnings = explain::ExplainPacket(quoted, {});
+  withWarnings.warnings.push_back(explain::ReplacedWarning(11));
+  EXPECT_EQ(
+      explain::PacketJson(withWarnings, quoted, {12, "2026-03-05T07:08:09.123", "127.0.0.1:40000"}),
+      earlier[0]);
+  const auto command = testbytes::Frame(std::string("$G\x0A\x32", 4));
+  EXPECT_EQ(explain::PacketJson(explain::ExplainPacket(command, {}), command, {1, "t", "p"}),
+            earlier[1]);
+  const auto codes = testbytes::Frame("$C2Hi$J010\x80");
+  EXPECT_EQ(explain::PacketJson(explain::ExplainPacket(codes, {96, 10, 1, true}), codes,
+                                {UINT64_MAX, "", "[::1]:40000"}),
+            earlier[2]);
 }
 
 TEST(ExplainFormat, JsonOfACommand) {

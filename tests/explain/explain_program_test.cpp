@@ -2,6 +2,8 @@
 // arguments or on standard input, the exit codes 0, 4 and 2.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -84,6 +86,19 @@ TEST(ExplainProgram, BadUsageExitsTwo) {
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.startsWith("signview: ")) << r.err.toStdString();
     EXPECT_LT(r.err.size(), 300) << "what is quoted is cut short";
+  }
+}
+
+TEST(ExplainProgram, ASizeTheSignDoesNotComeInIsRefusedNamingTheSizes) {
+  const std::pair<QStringList, QString> cases[] = {
+      {{"--columns", "100"}, "--columns '100' is not 96, 120, 128, 144, 192 or 240"},
+      {{"--lines=11"}, "--lines '11' is not 10, 16 or 20"},
+      {{"--rows", "0"}, "--rows '0' is not 1 to 4"},
+  };
+  for (const auto& [options, refusal] : cases) {
+    const Finished r = Signview(QStringList{"--explain"} + options + QStringList{"02FF414203"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith("signview: " + refusal + "\n")) << r.err.toStdString();
   }
 }
 

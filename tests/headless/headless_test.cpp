@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QWebSocket>
 
 #include "HeadlessSign.h"
 #include "LedGrid.h"
@@ -134,6 +137,30 @@ TEST(HeadlessState, AMovingSectionRunsAndScrolls) {
   const QImage before = sign.Display("a");
   ASSERT_TRUE(sign.WaitTicks(3));
   EXPECT_NE(before, sign.Display("a")) << "the picture follows the scrolling";
+}
+
+// The live stream's status messages carry the sign's status lines only:
+// not a packet's time stamp, its dump or the warnings after it.
+TEST(HeadlessLog, TheStreamsStatusMessagesAreTheSignsStatusLines) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start()) << sign.StartProblem();
+  QWebSocket socket;
+  QStringList statuses;
+  QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& message) {
+    statuses << QJsonDocument::fromJson(message.toUtf8()).object()["status"].toString();
+  });
+  socket.open(QUrl(sign.Url("/leds").replace("http:", "ws:")));
+  ASSERT_TRUE(PollUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+  // A text with a mistake (its warning is logged after its status line),
+  // then a command whose status differs: once that status has come, every
+  // message about the first packet has come before it.
+  ASSERT_TRUE(sign.Send({"A$q", "$G22"}));
+  ASSERT_TRUE(sign.LogLines().join('\n').contains("  ! unknown-code"));
+  ASSERT_TRUE(PollUntil([&] { return statuses.contains("Flashing Parameters - $G"); }))
+      << statuses.join(" | ").toStdString();
+  for (const QString& status : statuses)
+    EXPECT_TRUE(status == "Write Data" || status == "Flashing Parameters - $G")
+        << status.toStdString();
 }
 
 TEST(HeadlessLog, TheIntakesTwoLinesAndTheStatusLineOnHttpAndStandardOutput) {

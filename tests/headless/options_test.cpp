@@ -25,6 +25,10 @@ TEST(SignviewCommandLine, RefusesInvalidOptionsWithCode2AndAClearMessage) {
       {{"--headless", "--lines", "12"}, "--lines '12'"},
       {{"--headless", "--rows", "5"}, "--rows '5'"},
       {{"--headless", "--rows", "0"}, "--rows '0'"},
+      // Each size refusal names the sizes the sign comes in.
+      {{"--headless", "--columns", "100"}, "--columns '100' is not 96, 120, 128, 144, 192 or 240"},
+      {{"--headless", "--lines", "11"}, "--lines '11' is not 10, 16 or 20"},
+      {{"--headless", "--rows", "9"}, "--rows '9' is not 1 to 4"},
       {{"--headless", "--color", "maybe"}, "--color 'maybe'"},
       {{"--headless", "--port", "70000"}, "--port '70000'"},
       {{"--headless", "--port", "0"}, "--port '0'"},

@@ -2,6 +2,7 @@
 // and their exit codes are tested on the real program.)
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <variant>
 
 #include "Packet.h"
@@ -58,6 +59,24 @@ TEST(RenderOptions, TheSignAndThePicture) {
   EXPECT_EQ(o.scale, 3);
   EXPECT_EQ(o.phaseA, false);
   EXPECT_EQ(o.settings, "s.INI");
+}
+
+TEST(RenderOptions, ASizeTheSignDoesNotComeInIsRefusedNamingTheSizes) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--columns", "100"}, "is not 96, 120, 128, 144, 192 or 240"},
+      {{"--lines=11"}, "is not 10, 16 or 20"},
+      {{"--rows", "5"}, "is not 1 to 4"},
+      {{"--scale", "9"}, "is not 1 to 8"},
+  };
+  for (const auto& [options, refusal] : cases) {
+    std::vector<std::string> args{"--render", "a.png"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto parsed = ParseRenderOptions(args);
+    const auto* exit = std::get_if<RenderExit>(&parsed);
+    ASSERT_TRUE(exit) << options[0];
+    EXPECT_EQ(exit->code, 2);
+    EXPECT_NE(exit->text.find(refusal), std::string::npos) << exit->text;
+  }
 }
 
 TEST(RenderOptions, ARenderIsAskedForByTheRenderOption) {

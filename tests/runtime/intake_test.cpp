@@ -25,6 +25,8 @@ protected:
   void SetUp() override {
     intake.SetClock([] { return kClock; });
     QObject::connect(&log, &LogSink::linesReady, [this](const QStringList& l) { lines += l; });
+    QObject::connect(&log, &LogSink::linesReady,
+                     [this](const QStringList&, const QList<LogKind>& k) { kinds += k; });
     QObject::connect(&intake, &PacketIntake::connectionCounted,
                      [this](int n) { counts.push_back(n); });
     ASSERT_EQ(intake.Listen(0), std::nullopt);
@@ -50,6 +52,7 @@ protected:
   PacketIntake intake{mailbox, log};
   quint16 port = 0;
   QStringList lines;
+  QList<LogKind> kinds;  // of lines, one for one
   std::vector<int> counts;
 };
 
@@ -59,6 +62,7 @@ TEST_F(IntakeTest, APacketIsCountedLoggedAndLeftInTheMailbox) {
   ASSERT_TRUE(SendPacket(port, packet));
   ASSERT_TRUE(WaitForLines(2));
   EXPECT_EQ(lines, QStringList({kStampLine, "02H,FFH,41H,42H,43H,03H,"}));
+  EXPECT_EQ(kinds, QList<LogKind>({LogKind::kTimeStamp, LogKind::kDump}));
   EXPECT_EQ(counts, std::vector<int>{1});
   EXPECT_EQ(Waiting(), packet);
   EXPECT_EQ(intake.OpenConnections(), 0);
@@ -71,7 +75,7 @@ TEST_F(IntakeTest, EachConnectionGetsTheNextNumber) {
   ASSERT_TRUE(SendPacket(port, BuildPacket(a)));
   ASSERT_TRUE(WaitForLines(4));
   EXPECT_EQ(counts, (std::vector<int>{1, 2}));
-  EXPECT_EQ(intake.PacketCount(), 3);
+  EXPECT_EQ(intake.NextConnectionNumber(), 3);
 }
 
 TEST_F(IntakeTest, AZeroByteEndsTheDumpButNotThePacket) {
@@ -147,6 +151,7 @@ TEST_F(IntakeTest, AnIdleConnectionNeitherEmptiesNorReplacesAWaitingPacket) {
   EXPECT_EQ(lines.mid(2), QStringList({kStampLine, "",
                                        "Connection closed after 0.3 s without data; no packet "
                                        "was taken"}));
+  EXPECT_EQ(kinds.mid(2), QList<LogKind>({LogKind::kTimeStamp, LogKind::kDump, LogKind::kStatus}));
   EXPECT_EQ(intake.OpenConnections(), 0);
   EXPECT_EQ(Waiting(), BuildPacket(text));
 }

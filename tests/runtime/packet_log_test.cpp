@@ -38,6 +38,10 @@ protected:
       for (const QString& line : batch)
         lines.push_back(line.endsWith(" -> Read String [Hex]:") ? kStamp : line.toStdString());
     });
+    QObject::connect(&sign->Log(), &LogSink::linesReady,
+                     [this](const QStringList&, const QList<LogKind>& batch) {
+                       kinds.insert(kinds.end(), batch.begin(), batch.end());
+                     });
   }
 
   // Sends the packets, each on a connection of its own, waits until the
@@ -59,11 +63,12 @@ protected:
   }
 
   // The number the intake gives the next packet.
-  int Next() { return sign->Intake().PacketCount(); }
+  int Next() { return sign->Intake().NextConnectionNumber(); }
 
   QTemporaryDir dir;
   std::unique_ptr<SignRuntime> sign;
   Lines lines;
+  std::vector<LogKind> kinds;  // of lines, one for one
 };
 
 Lines PieceLinesOf(const std::vector<uint8_t>& packet) {
@@ -137,6 +142,20 @@ TEST_F(PacketLogTest, EveryPacketIsExplainedPieceByPiece) {
       (Lines{kStamp, "02H,FFH,48H,69H,03H,", "Write Data", "    [0] 02: start byte",
              "    [1] FF: address 255 (the sign takes any address)",
              "    [2] \"Hi\": font 0, red on dark", "    [4] 03: end byte, drawn as a space"}));
+}
+
+TEST_F(PacketLogTest, EachLineCarriesTheKindItsWriterGaveIt) {
+  sign->SetExplainPackets(true);
+  const std::size_t from = kinds.size();
+  const Lines log = Run({Frame("$Z<A")});
+  // The intake's two lines, the engine's status, the explainer's warning
+  // and pieces.
+  ASSERT_GT(log.size(), 4u);
+  std::vector<LogKind> expected{LogKind::kTimeStamp, LogKind::kDump, LogKind::kStatus,
+                                LogKind::kWarning};
+  expected.resize(log.size(), LogKind::kPiece);
+  EXPECT_EQ(std::vector<LogKind>(kinds.begin() + static_cast<std::ptrdiff_t>(from), kinds.end()),
+            expected);
 }
 
 TEST_F(PacketLogTest, PacketsReplacedInARowGetOneLine) {

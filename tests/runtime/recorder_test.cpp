@@ -101,7 +101,7 @@ TEST_F(RecorderTest, EveryPacketTakenIsALineAsSoonAsItIsTaken) {
   EXPECT_EQ(sign.RecordingPath(), std::nullopt);
   EXPECT_TRUE(Logged("Recording stopped: 3 packets in " + QString::fromStdString(path)));
   ASSERT_TRUE(SendPacket(port, Packet("After")));
-  ASSERT_TRUE(WaitUntil([&] { return sign.Intake().PacketCount() == 6; }));
+  ASSERT_TRUE(WaitUntil([&] { return sign.Intake().NextConnectionNumber() == 6; }));
   ASSERT_TRUE(WaitUntil([&] { return sign.Intake().OpenConnections() == 0; }));
   EXPECT_EQ(Read(path).packets.size(), 3u);
 }

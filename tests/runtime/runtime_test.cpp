@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include <QDir>
@@ -88,8 +89,8 @@ TEST_F(RuntimeTest, TwoSignsInOneProcessShowEachItsOwnTextAndOneStopsAlone) {
   EXPECT_FALSE(Logged(*a, "02H,FFH,42H,65H,74H,61H,03H,"));
   EXPECT_TRUE(Logged(*b, "02H,FFH,42H,65H,74H,61H,03H,"));
   EXPECT_FALSE(Logged(*b, "02H,FFH,41H,6CH,70H,68H,61H,03H,"));
-  EXPECT_EQ(a->Intake().PacketCount(), 2);
-  EXPECT_EQ(b->Intake().PacketCount(), 2);
+  EXPECT_EQ(a->Intake().NextConnectionNumber(), 2);
+  EXPECT_EQ(b->Intake().NextConnectionNumber(), 2);
 
   // A parameter command changes the memory of its own sign only.
   ASSERT_TRUE(SendPacket(portA, Packet("$G\x14\x19")));
@@ -109,7 +110,7 @@ TEST_F(RuntimeTest, TwoSignsInOneProcessShowEachItsOwnTextAndOneStopsAlone) {
   ASSERT_TRUE(SendPacket(portB, Packet("Gamma")));
   EXPECT_TRUE(WaitUntil([&] { return ShownText(*b) == "Gamma\x03"; }));
   EXPECT_GT(b->State().Latest()->tick, tick);
-  EXPECT_EQ(b->Intake().PacketCount(), 3);
+  EXPECT_EQ(b->Intake().NextConnectionNumber(), 3);
 
   EXPECT_EQ(b->Stop(), std::nullopt);
   EXPECT_NE(Read("b.INI").find("FLASHON=10\n"), std::string::npos) << Read("b.INI");
@@ -193,6 +194,24 @@ TEST_F(RuntimeTest, SettingsComeFromTheStoreAndGoBackToIt) {
 // A settings file that is no text INI file (a NUL byte in it) is named in
 // the sign's log at load; at the end it is left byte for byte as it was,
 // the settings go beside it and the log says where.
+// An engine thread that an exception ends leaves the sign's picture as it
+// was; the log says so instead of nothing.
+TEST_F(RuntimeTest, AThreadEndedByAnErrorIsNamedInTheLog) {
+  class Failing : public Thread {
+  public:
+    void Execute() override { throw std::runtime_error("no memory for the planes"); }
+    std::string Name() const override { return "The display engine"; }
+  };
+  auto sign = StartSign("sign.INI");
+  sign->Threads().Start(std::make_shared<Failing>());
+  EXPECT_TRUE(WaitUntil([&] {
+    return Logged(*sign,
+                  "The display engine stopped on an error: no memory for the planes; the display "
+                  "stays as it was");
+  }));
+  EXPECT_EQ(sign->Stop(), std::nullopt);
+}
+
 TEST_F(RuntimeTest, TheSettingsFilesNotesReachTheSignsLog) {
   const std::string binary("[EEPROM]\nADRESA=5\n\0[Other]\nKept=yes\n", 36);
   Write("binary.INI", binary);

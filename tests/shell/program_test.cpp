@@ -589,7 +589,8 @@ TEST_F(ProgramTest, ClosingWhilePacketsArriveEndsCleanly) {
       if (SendPacket(port, Packet("flood " + std::to_string(sent.load())))) ++sent;
     }
   });
-  const bool flowing = WaitUntil([&] { return program->Runtime().Intake().PacketCount() > 50; });
+  const bool flowing =
+      WaitUntil([&] { return program->Runtime().Intake().NextConnectionNumber() > 50; });
   const bool closed = Form().close();
   stop = true;
   sender.join();

@@ -59,7 +59,7 @@ protected:
   // Sends packet on a connection of its own and waits until the intake has
   // taken it. Returns the client's port, which the sign sees as the peer's.
   quint16 Send(const std::vector<uint8_t>& packet) {
-    const int count = sign->Intake().PacketCount();
+    const int count = sign->Intake().NextConnectionNumber();
     LoopbackClient client(sign->Intake().Port());
     const quint16 clientPort = client.LocalPort();
     EXPECT_TRUE(client.Send(packet));

@@ -22,17 +22,17 @@ TEST(PictureWorkers, RunOffTheThreadAtMostSoManyAtOnce) {
   PictureWorkers workers(2);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::vector<HttpAnswer> answers;
+  std::vector<HttpResponse> answers;
   std::vector<bool> onMain;
   std::atomic<int> offMain{0};
   const auto blocked = [&](QByteArray body) {
     return [&, body] {
       if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offMain;
       released.wait();
-      return HttpAnswer{200, "text/plain", body};
+      return HttpResponse{200, "text/plain", body};
     };
   };
-  const auto collect = [&](HttpAnswer answer) {
+  const auto collect = [&](HttpResponse answer) {
     onMain.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
     answers.push_back(std::move(answer));
   };
@@ -43,14 +43,15 @@ TEST(PictureWorkers, RunOffTheThreadAtMostSoManyAtOnce) {
   workers.Run(blocked("three"), collect);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, 503);
-  EXPECT_GT(answers[0].retryAfterSeconds, 0);
+  EXPECT_EQ(answers[0].headers,
+            (std::vector<std::pair<QByteArray, QByteArray>>{{"Retry-After", "1"}}));
   release.set_value();
   ASSERT_TRUE(WaitUntil([&] { return answers.size() == 3; }, 10000));
   EXPECT_EQ(offMain.load(), 2);
   EXPECT_EQ(onMain, (std::vector<bool>{true, true, true}));
   EXPECT_EQ(workers.Running(), 0);
   // A place freed is taken again.
-  workers.Run([] { return HttpAnswer{200, "text/plain", "four"}; }, collect);
+  workers.Run([] { return HttpResponse{200, "text/plain", "four"}; }, collect);
   ASSERT_TRUE(WaitUntil([&] { return answers.size() == 4; }, 10000));
   EXPECT_EQ(answers[3].body, "four");
 }

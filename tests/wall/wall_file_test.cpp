@@ -246,6 +246,16 @@ TEST_F(WallFileTest, AMissingWallFileIsRefused) {
   EXPECT_NE(why->find("none.INI"), std::string::npos);
 }
 
+// The example's head names every item of the lists, from the sizes' table.
+TEST_F(WallFileTest, TheExamplesHeadNamesTheItemsOfTheLists) {
+  const std::string head =
+      "; A wall of 2 signs for signview --headless --wall FILE. Columns, Line and Rows\n"
+      "; choose items of the lists: Columns 0-5 = 96, 120, 128, 144, 192, 240;\n"
+      "; Line 0-2 = 10, 16, 20 LED lines; Rows 0-3 = 1 to 4 rows. Color: 0 or 1.\n"
+      "; The parameter-memory keys (ADRESA, FLASHON, ...) may be added to a sign.\n\n";
+  EXPECT_EQ(WallExample(2).substr(0, head.size()), head);
+}
+
 TEST_F(WallFileTest, TheExampleIsAWallOfMixedSizesOnConsecutivePorts) {
   for (int count : {1, 12, 100}) {
     SCOPED_TRACE(count);

@@ -118,8 +118,8 @@ TEST_F(WallProgramTest, EachPacketChangesOnlyTheSignItWasSentTo) {
   EXPECT_EQ(left.Parameters().FlashOff, 5);
   EXPECT_EQ(Variable(right, 1), std::string(20, ' ')) << "the variable is the sign's own";
   EXPECT_EQ(ShownText(left), "Left $I1\x03");
-  EXPECT_EQ(left.Intake().PacketCount() - 1, 2);
-  EXPECT_EQ(right.Intake().PacketCount() - 1, 2);
+  EXPECT_EQ(left.Intake().ConnectionsCounted(), 2);
+  EXPECT_EQ(right.Intake().ConnectionsCounted(), 2);
 
   EXPECT_EQ(program->Stop(), 0);
   const std::string log = Read(out);
@@ -207,7 +207,7 @@ TEST_F(WallProgramTest, TwentySignsEachShowTheirOwnTextAndRecordIntoOneFile) {
       if (ShownText(*signs["s" + std::to_string(i)]) != text(i) + "\x03") return false;
     return true;
   }));
-  for (auto& [name, sign] : signs) EXPECT_EQ(sign->Intake().PacketCount() - 1, 1) << name;
+  for (auto& [name, sign] : signs) EXPECT_EQ(sign->Intake().ConnectionsCounted(), 1) << name;
 
   EXPECT_EQ(program->Stop(), 0);
   std::string why;

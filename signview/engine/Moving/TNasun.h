@@ -18,6 +18,7 @@ public:
 
   // Until a stop is asked for: a 100 ms pause, then one pass.
   void Execute() override;
+  std::string Name() const override { return "The moving text"; }
   // One pass over Text: for every glyph column a strip step, a paint step
   // and a 25 ms pause on this thread. Ends at once after a stop request.
   void RunPass();
