@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "CivilTime.h"
+#include "ExpectGolden.h"
 #include "GifAnimation.h"
 #include "PictureRender.h"
 #include "PngImage.h"
@@ -83,9 +84,14 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
   // Every tick becomes a picture of the phase it showed: the last one for a
   // PNG, each one (for 100 ms) for a GIF.
   std::optional<EngineSnapshot> last;
+  SignGeometry geometry;  // of the last tick, for --expect
+  geometry.scale = o.scale;
   std::optional<GifAnimation> gif;
   bool pictureRefused = false;
   const auto onTick = [&](int64_t, const EngineSnapshot& snapshot) {
+    geometry.columns = snapshot.columns;
+    geometry.lines = snapshot.lines;
+    geometry.rows = snapshot.rows;
     if (o.format == RenderFormat::Png) {
       last = snapshot;
       return;
@@ -123,5 +129,8 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     std::fprintf(err, "signview: cannot write %s: %s\n", o.out.c_str(), error->c_str());
     return 1;
   }
+  if (!o.expect.empty())
+    return ExpectGolden(o.out, std::string(whole), o.expect, o.format == RenderFormat::Gif,
+                        geometry, err);
   return 0;
 }

@@ -133,9 +133,18 @@ The picture:
   --scale N          enlarges the window's picture N times (1 to 8, default 1)
   --phase a|b        for a PNG: flash phase A (all lit) or B (flashing dark);
                      default: the phase the last tick showed
+
+The check:
+  --expect GOLDEN    holds OUT against GOLDEN (a PNG for a PNG, a GIF for a
+                     GIF) pixel for pixel, a GIF frame by frame with each
+                     frame's duration; when they differ, names how (the
+                     first differing frame, how many LEDs differ and in
+                     which rows, or the sizes) and marks the differing LEDs
+                     in OUT.diff.png
   -h, --help         shows this help
 
-Exit codes: 0 written, 1 OUT could not be written, 2 bad usage.
+Exit codes: 0 written (and equal to GOLDEN), 1 OUT could not be written or
+differs from GOLDEN, 2 bad usage.
 )";
 }
 
@@ -143,7 +152,7 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
   static const std::map<std::string, bool> kTakesValue = {
       {"render", true},   {"columns", true}, {"lines", true}, {"rows", true},  {"color", true},
       {"settings", true}, {"clock", true},   {"text", true},  {"hex", true},   {"packets", true},
-      {"seconds", true},  {"scale", true},   {"phase", true}, {"help", false},
+      {"seconds", true},  {"scale", true},   {"phase", true}, {"help", false}, {"expect", true},
   };
   // Help wins wherever it stands, also right after --render ("signview
   // --render --help"); a text "--help" is given as --text=--help.
@@ -238,6 +247,9 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
           seconds <= 0 || seconds > kMaxRenderSeconds)
         return Refuse(Quoted(name, value) + " is not a number of seconds above 0, at most 3600");
       o.ticks = std::max<int64_t>(1, std::llround(seconds * 10));
+    } else if (name == "expect") {
+      if (value.empty()) return Refuse("--expect needs the golden file");
+      o.expect = value;
     } else if (name == "phase") {
       const std::string v = Lower(value);
       if (v != "a" && v != "b") return Refuse(Quoted(name, value) + " is not a or b");
@@ -253,6 +265,10 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
   } else {
     return Refuse("--render '" + o.out + "' must end in .png or .gif");
   }
+  if (!o.expect.empty() &&
+      !EndsWith(Lower(o.expect), o.format == RenderFormat::Png ? ".png" : ".gif"))
+    return Refuse("--expect '" + o.expect + "' must be a " +
+                  (o.format == RenderFormat::Png ? "PNG" : "GIF") + " file like OUT");
   if (o.phaseA && o.format == RenderFormat::Gif)
     return Refuse("--phase is for a PNG; a GIF shows the phases as they come");
   if (!o.packetsFile.empty() && !o.packets.empty())

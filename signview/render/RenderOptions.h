@@ -4,7 +4,7 @@
 //   signview --render OUT [--columns N] [--lines N] [--rows N] [--color on|off]
 //            [--settings FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
 //            [--text TEXT]… [--hex HEX]… | [--packets FILE]
-//            [--seconds S] [--scale N] [--phase a|b]
+//            [--seconds S] [--scale N] [--phase a|b] [--expect GOLDEN]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +28,7 @@ struct RenderOptions {
   std::optional<int64_t> ticks;  // --seconds in ticks of 100 ms (at least 1)
   int scale = 1;
   std::optional<bool> phaseA;  // --phase (PNG only)
+  std::string expect;          // --expect: the golden file OUT must equal
 };
 
 // An end without rendering: --help (code 0, text for standard output) or a

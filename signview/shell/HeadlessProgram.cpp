@@ -54,6 +54,9 @@ std::optional<QString> HeadlessProgram::Start() {
         runtime_.State(), [this](QJsonObject& state) { AddRuntimeState(runtime_, state); });
     // The live pages hear of every new picture and log line.
     connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::Publish);
+    // /wait answers from the tick that shows the packet.
+    connect(&runtime_, &SignRuntime::packetShown, http_.get(), &HttpView::PacketShown);
+    connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::PacketShown);
     connect(&runtime_.Log(), &LogSink::linesReady, http_.get(), [this](const QStringList& lines) {
       if (!lines.isEmpty()) http_->PublishStatus(lines.last());
     });

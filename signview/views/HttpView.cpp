@@ -3,6 +3,7 @@
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
     : QObject(parent),
       pages_(state, std::move(addState)),
+      waits_(state, [this] { return *pages_.Answer("state.json", {}); }),
       server_(std::make_unique<HttpServer>()),
       push_(new LedPush(
           1,
@@ -15,6 +16,9 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
     server_->Get(QString("/") + name, [this, name = QString(name)](const HttpRequest& request) {
       return *pages_.Answer(name, request);
     });
+  server_->GetLater("/wait", [this](const HttpRequest& request, HttpServer::Reply reply) {
+    waits_.Take(request, std::move(reply));
+  });
   server_->Get("/", [this](const HttpRequest& request) { return *pages_.Answer("", request); });
   server_->Get("/leds.js", [](const HttpRequest&) {
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");

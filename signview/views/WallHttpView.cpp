@@ -45,6 +45,12 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
         runtime.State(), [&runtime](QJsonObject& state) { AddRuntimeState(runtime, state); });
     runtime.SetKeepHistory(true);
     pages->SetHistory(&runtime.History());
+    auto waits = std::make_unique<PacketWaits>(
+        runtime.State(), [page = pages.get()] { return *page->Answer("state.json", {}); });
+    // A sign's /wait answers from the tick that shows the packet.
+    connect(&runtime, &SignRuntime::packetShown, waits.get(), &PacketWaits::Shown);
+    connect(&runtime, &SignRuntime::tickShown, waits.get(), &PacketWaits::Shown);
+    waits_.push_back(std::move(waits));
     pages_.push_back(std::move(pages));
   }
   // One stream for the wall and for every sign's page: frames carry the
@@ -85,7 +91,13 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
   server_->Get("/signs.json", [this](const HttpRequest&) { return SignsJson(); });
-  server_->Get("/sign/*", [this](const HttpRequest& request) { return SignAnswer(request); });
+  server_->GetLater("/sign/*", [this](const HttpRequest& request, HttpServer::Reply reply) {
+    QString rest;
+    const int sign = SignOfPath(request.path, &rest);
+    if (sign >= 0 && rest == "/wait")
+      return waits_[static_cast<std::size_t>(sign)]->Take(request, std::move(reply));
+    reply(SignAnswer(request));
+  });
   // A path that names no stream is refused by the push once it is a
   // WebSocket.
   for (const char* path : {"/leds", "/sign/*"})
