@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "LocalDateTime.h"
+
 struct EngineSnapshot {
   int32_t columns = 0;
   uint8_t lines = 0;
@@ -18,6 +20,8 @@ struct EngineSnapshot {
   // the intake's packet number), 0 before it took one. The tick that took
   // it laid it out before its snapshot, so its LEDs are the ones after it.
   uint64_t packetTag = 0;
+  // The clock as the last layout pass that read it drew it ($H, $N).
+  LocalDateTime clock;
   // False only when the LEDs of both phases are those of the engine's tick
   // before (an engine's first tick always counts as a change).
   bool ledsChanged = true;
@@ -44,6 +48,7 @@ struct EngineSnapshot {
     moving = from.moving;
     tick = from.tick;
     packetTag = from.packetTag;
+    clock = from.clock;
     ledsChanged = from.ledsChanged;
     shownChanged = from.shownChanged;
     std::memcpy(text, from.text, sizeof text);

@@ -27,8 +27,8 @@ std::optional<std::vector<Shown>> Decode(const std::string& bytes, bool gif) {
     for (const GifFrame& frame : movie->frames) shown.push_back({frame.picture, frame.delayMs});
     return shown;
   }
-  auto picture = DecodePng(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                           kMaxGifPixels);
+  auto picture =
+      DecodePng(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), kMaxGifPixels);
   if (!picture) return std::nullopt;
   shown.push_back({std::move(*picture), 0});
   return shown;
@@ -66,9 +66,9 @@ std::string Size(const ClientPicture& p) {
 std::string DiffPath(const std::string& out) {
   const auto dot = out.find_last_of('.');
   const auto slash = out.find_last_of('/');
-  const std::string stem =
-      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? out
-                                                                              : out.substr(0, dot);
+  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                               ? out
+                               : out.substr(0, dot);
   return stem + ".diff.png";
 }
 
@@ -100,8 +100,7 @@ int ExpectGolden(const std::string& out, const std::string& outBytes, const std:
                   ", the golden one's " + Size(b.picture) + "; not compared");
     if (const auto difference = DiffPictures(a.picture, b.picture, sign)) {
       const QByteArray png = EncodePng(difference->marked);
-      const auto failure =
-          WriteFileWhole(diffPath, std::string_view(png.constData(), png.size()));
+      const auto failure = WriteFileWhole(diffPath, std::string_view(png.constData(), png.size()));
       return fail(out + " differs from " + golden + where + ": " + DescribeDifference(*difference) +
                   (failure ? "; " + diffPath + " cannot be written: " + *failure
                            : "; marked in " + diffPath));

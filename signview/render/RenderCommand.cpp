@@ -20,6 +20,7 @@
 #include "RenderOptions.h"
 #include "SafeReplace.h"
 #include "SettingsFile.h"
+#include "SignPages.h"
 #include "SignRun.h"
 #include "SimulatorSettings.h"
 
@@ -88,10 +89,12 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
   geometry.scale = o.scale;
   std::optional<GifAnimation> gif;
   bool pictureRefused = false;
+  std::optional<EngineSnapshot> lastShown;  // for --shown, whatever the format
   const auto onTick = [&](int64_t, const EngineSnapshot& snapshot) {
     geometry.columns = snapshot.columns;
     geometry.lines = snapshot.lines;
     geometry.rows = snapshot.rows;
+    if (!o.shown.empty()) lastShown = snapshot;
     if (o.format == RenderFormat::Png) {
       last = snapshot;
       return;
@@ -128,6 +131,18 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (const auto error = WriteFileWhole(o.out, whole)) {
     std::fprintf(err, "signview: cannot write %s: %s\n", o.out.c_str(), error->c_str());
     return 1;
+  }
+  if (!o.shown.empty()) {
+    const auto json =
+        lastShown ? ShownJsonOf(*lastShown, setup.sign.fontDirectories) : std::nullopt;
+    if (!json) {
+      std::fprintf(err, "signview: the sign showed nothing to write into %s\n", o.shown.c_str());
+      return 1;
+    }
+    if (const auto error = WriteFileWhole(o.shown, *json + "\n")) {
+      std::fprintf(err, "signview: cannot write %s: %s\n", o.shown.c_str(), error->c_str());
+      return 1;
+    }
   }
   if (!o.expect.empty())
     return ExpectGolden(o.out, std::string(whole), o.expect, o.format == RenderFormat::Gif,

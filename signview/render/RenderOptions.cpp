@@ -141,6 +141,10 @@ The check:
                      first differing frame, how many LEDs differ and in
                      which rows, or the sizes) and marks the differing LEDs
                      in OUT.diff.png
+  --shown FILE.json  writes what each row of the last tick shows as JSON, from
+                     the engine's layout pass: runs of characters with their
+                     ink, paper, flash, font and columns, bars, the time and
+                     date, variables, the moving section, what was cut
   -h, --help         shows this help
 
 Exit codes: 0 written (and equal to GOLDEN), 1 OUT could not be written or
@@ -150,9 +154,10 @@ differs from GOLDEN, 2 bad usage.
 
 std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std::string>& args) {
   static const std::map<std::string, bool> kTakesValue = {
-      {"render", true},   {"columns", true}, {"lines", true}, {"rows", true},  {"color", true},
-      {"settings", true}, {"clock", true},   {"text", true},  {"hex", true},   {"packets", true},
-      {"seconds", true},  {"scale", true},   {"phase", true}, {"help", false}, {"expect", true},
+      {"render", true}, {"columns", true},  {"lines", true},   {"rows", true},
+      {"color", true},  {"settings", true}, {"clock", true},   {"text", true},
+      {"hex", true},    {"packets", true},  {"seconds", true}, {"scale", true},
+      {"phase", true},  {"help", false},    {"expect", true},  {"shown", true},
   };
   // Help wins wherever it stands, also right after --render ("signview
   // --render --help"); a text "--help" is given as --text=--help.
@@ -247,6 +252,9 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
           seconds <= 0 || seconds > kMaxRenderSeconds)
         return Refuse(Quoted(name, value) + " is not a number of seconds above 0, at most 3600");
       o.ticks = std::max<int64_t>(1, std::llround(seconds * 10));
+    } else if (name == "shown") {
+      if (value.empty()) return Refuse("--shown needs the file to write");
+      o.shown = value;
     } else if (name == "expect") {
       if (value.empty()) return Refuse("--expect needs the golden file");
       o.expect = value;

@@ -5,6 +5,7 @@
 //            [--settings FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
 //            [--text TEXT]… [--hex HEX]… | [--packets FILE]
 //            [--seconds S] [--scale N] [--phase a|b] [--expect GOLDEN]
+//            [--shown FILE.json]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct RenderOptions {
   int scale = 1;
   std::optional<bool> phaseA;  // --phase (PNG only)
   std::string expect;          // --expect: the golden file OUT must equal
+  std::string shown;           // --shown: where what the rows show goes, as JSON
 };
 
 // An end without rendering: --help (code 0, text for standard output) or a

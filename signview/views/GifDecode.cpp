@@ -23,8 +23,8 @@ std::optional<GifMovie> DecodeGif(const std::vector<uint8_t>& bytes) {
   if (!gif) return std::nullopt;
   // The screen's size is known before any picture is read.
   if (gif->SWidth <= 0 || gif->SHeight <= 0 ||
-      static_cast<long>(gif->SWidth) * gif->SHeight > kMaxGifPixels ||
-      DGifSlurp(gif) != GIF_OK || !gif->SColorMap) {
+      static_cast<long>(gif->SWidth) * gif->SHeight > kMaxGifPixels || DGifSlurp(gif) != GIF_OK ||
+      !gif->SColorMap) {
     DGifCloseFile(gif, &error);
     return std::nullopt;
   }

@@ -12,7 +12,8 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
             return std::vector<int>{0};
           },
           [&state](int) { return state.Latest(); }, this)) {
-  for (const char* name : {"display.png", "animation.gif", "state.json", "log", "packets.json"})
+  for (const char* name :
+       {"display.png", "animation.gif", "state.json", "log", "packets.json", "shown.json"})
     server_->Get(QString("/") + name, [this, name = QString(name)](const HttpRequest& request) {
       return *pages_.Answer(name, request);
     });

@@ -8,6 +8,9 @@
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
 //   GET /packets.json  the last packets taken, explained (PacketsJson.h)
+//   GET /shown.json    what each row shows: runs of characters with their
+//                      colours, font and columns, bars, time, variables,
+//                      the moving section, what was cut (SignPages.h)
 //   GET /wait?packets=N&timeout=S
 //                      the body of /state.json once the sign has shown
 //                      its N-th packet, or 408 after S seconds

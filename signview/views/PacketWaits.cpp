@@ -65,23 +65,22 @@ void PacketWaits::Take(const HttpRequest& request, HttpServer::Reply reply) {
   const QString packetText = request.query.queryItemValue("packets");
   const auto packet = PacketNumber(packetText);
   if (!packet)
-    return reply(HttpResponse::Text(
-        400, "packets=N is needed: N the number of the packet to wait for (0 to "
-             "999999999999999999), as /state.json counts them; got '" +
-                 packetText.toUtf8().left(40) + "'"));
+    return reply(
+        HttpResponse::Text(400,
+                           "packets=N is needed: N the number of the packet to wait for (0 to "
+                           "999999999999999999), as /state.json counts them; got '" +
+                               packetText.toUtf8().left(40) + "'"));
   double seconds = kDefaultTimeoutSeconds;
   if (request.query.hasQueryItem("timeout")) {
     const QString timeoutText = request.query.queryItemValue("timeout");
     const auto given = TimeoutSeconds(timeoutText);
     if (!given)
-      return reply(HttpResponse::Text(
-          400, "timeout=S must be seconds from 0 to 60; got '" + timeoutText.toUtf8().left(40) +
-                   "'"));
+      return reply(HttpResponse::Text(400, "timeout=S must be seconds from 0 to 60; got '" +
+                                               timeoutText.toUtf8().left(40) + "'"));
     seconds = *given;
   }
   if (HasShown(*packet)) return reply(NoCache(answer_()));
-  if (seconds == 0)
-    return reply(HttpResponse::Text(408, NotShown(*packet, seconds)));
+  if (seconds == 0) return reply(HttpResponse::Text(408, NotShown(*packet, seconds)));
   if (byPacket_.size() >= kMaxWaiting)
     return reply(HttpResponse::Text(
         503, "too many requests wait for packets (at most " +

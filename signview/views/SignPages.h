@@ -7,9 +7,13 @@
 //   state.json     geometry, parameters, text, variables, flash phase …
 //   log            recent log lines as JSON (?since=N: lines after N)
 //   packets.json   the last packets taken, explained (PacketsJson.h)
+//   shown.json     what each row shows, from a layout pass over the text,
+//                  variables and clock of the last tick (ShownLayout.h)
 // Main thread; the sign's state (and history) must outlive the pages.
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QJsonObject>
 #include <QString>
@@ -37,11 +41,24 @@ public:
 
   SignState& State() const { return state_; }
 
+  // Where shown.json's layout pass finds the font files (default: the
+  // program's folders).
+  void SetFontDirectories(std::vector<std::string> directories) {
+    fontDirectories_ = std::move(directories);
+  }
+
 private:
   SignState& state_;
   const SignHistory* history_ = nullptr;
   std::function<void(QJsonObject&)> addState_;
+  std::vector<std::string> fontDirectories_;
 };
+
+// The body of shown.json for a snapshot: what each row shows as the
+// engine's layout pass draws the snapshot's text, or none when no engine
+// could lay it out (no font file for its geometry).
+std::optional<std::string> ShownJsonOf(const EngineSnapshot& snapshot,
+                                       const std::vector<std::string>& fontDirectories);
 
 // A JSON answer, compact.
 HttpResponse JsonResponse(const QJsonObject& object);

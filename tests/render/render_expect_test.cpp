@@ -10,14 +10,14 @@
 #include <QTemporaryDir>
 
 #include "HeadlessSign.h"
-#include "PictureRender.h"
 #include "PictureDiff.h"
+#include "PictureRender.h"
 #include "PngImage.h"
 
 namespace {
 
-const QStringList kSign{"--columns", "96", "--lines", "10", "--rows", "2", "--color", "on",
-                        "--clock",   "2026-03-05 07:08:09"};
+const QStringList kSign{"--columns", "96",      "--lines", "10",      "--rows",
+                        "2",         "--color", "on",      "--clock", "2026-03-05 07:08:09"};
 
 class Expect : public ::testing::Test {
 protected:
@@ -59,8 +59,8 @@ TEST_F(Expect, OneLedOffIsNamedByRowAndLineAndMarked) {
     for (int dx = 4; dx < 8; ++dx) golden.setPixel(2 * block.x + dx, 2 * block.y + dy, other);
   ASSERT_TRUE(golden.save(Path("golden.png")));
 
-  const ProgramRun run = Render(Path("out.png"), {"--text", "$C1AB", "--scale", "2",
-                                                  "--expect", Path("golden.png")});
+  const ProgramRun run =
+      Render(Path("out.png"), {"--text", "$C1AB", "--scale", "2", "--expect", Path("golden.png")});
   EXPECT_EQ(run.code, 1);
   EXPECT_TRUE(run.err.contains(": 1 LED differs, in row 2 (LED line 4); marked in " +
                                Path("out.diff.png").toUtf8()))
@@ -76,8 +76,8 @@ TEST_F(Expect, OneLedOffIsNamedByRowAndLineAndMarked) {
   int markedPixels = 0;
   for (int y = 0; y < out.height(); ++y)
     for (int x = 0; x < out.width(); ++x) {
-      const bool inBlock = x >= 2 * block.x && x < 2 * block.x + 8 && y >= 2 * block.y &&
-                           y < 2 * block.y + 8;
+      const bool inBlock =
+          x >= 2 * block.x && x < 2 * block.x + 8 && y >= 2 * block.y && y < 2 * block.y + 8;
       const bool lit = inBlock && x >= 2 * block.x + 4 && y >= 2 * block.y + 4;
       const uint32_t expected = inBlock && !lit ? kMarkColour : (out.pixel(x, y) | 0xFF000000u);
       if (marked->At(x, y) == kMarkColour) ++markedPixels;
@@ -89,9 +89,9 @@ TEST_F(Expect, OneLedOffIsNamedByRowAndLineAndMarked) {
 TEST_F(Expect, AGoldenPictureOfAnotherSizeIsNamedNotCompared) {
   Golden("golden.png", {"--text", "x", "--scale", "2"});
   // The diff of an earlier run that found a difference does not stay.
-  ASSERT_EQ(Render(Path("out.png"), {"--text", "y", "--scale", "2", "--expect", Path("golden.png")})
-                .code,
-            1);
+  ASSERT_EQ(
+      Render(Path("out.png"), {"--text", "y", "--scale", "2", "--expect", Path("golden.png")}).code,
+      1);
   ASSERT_TRUE(QFile::exists(Path("out.diff.png")));
   const ProgramRun run = Render(Path("out.png"), {"--text", "x", "--expect", Path("golden.png")});
   EXPECT_EQ(run.code, 1);
@@ -103,20 +103,20 @@ TEST_F(Expect, AGoldenPictureOfAnotherSizeIsNamedNotCompared) {
 TEST_F(Expect, GifsAreHeldFrameByFrameAndTheFirstDifferingFrameIsNamed) {
   const QStringList golden{"--text", "one", "--text", "two", "--text", "three"};
   Golden("golden.gif", golden);
-  const ProgramRun same = Render(Path("out.gif"), golden + QStringList{"--expect", Path("golden.gif")});
+  const ProgramRun same =
+      Render(Path("out.gif"), golden + QStringList{"--expect", Path("golden.gif")});
   EXPECT_EQ(same.code, 0) << same.err.toStdString();
 
-  const ProgramRun other = Render(
-      Path("out.gif"), {"--text", "one", "--text", "TWO", "--text", "three", "--expect",
-                        Path("golden.gif")});
+  const ProgramRun other = Render(Path("out.gif"), {"--text", "one", "--text", "TWO", "--text",
+                                                    "three", "--expect", Path("golden.gif")});
   EXPECT_EQ(other.code, 1);
   EXPECT_TRUE(other.err.contains("differs from " + Path("golden.gif").toUtf8() + " in frame 2: "))
       << other.err.toStdString();
   EXPECT_TRUE(other.err.contains("in row 1 (")) << other.err.toStdString();
   EXPECT_TRUE(QFile::exists(Path("out.diff.png")));
 
-  const ProgramRun shorter = Render(
-      Path("short.gif"), {"--text", "one", "--text", "two", "--expect", Path("golden.gif")});
+  const ProgramRun shorter =
+      Render(Path("short.gif"), {"--text", "one", "--text", "two", "--expect", Path("golden.gif")});
   EXPECT_EQ(shorter.code, 1);
   EXPECT_TRUE(shorter.err.contains("in frame ")) << shorter.err.toStdString();
 }
