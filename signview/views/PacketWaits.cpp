@@ -1,5 +1,6 @@
 #include "PacketWaits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 

@@ -8,7 +8,7 @@
 //   GET /sign/NAME/      the sign's own live page, and below it the paths
 //                        a single sign serves at / (SignPages.h):
 //                        display.png, animation.gif, state.json, log,
-//                        packets.json, wait (PacketWaits.h)
+//                        packets.json, shown.json, wait (PacketWaits.h)
 //   /leds                a WebSocket with the LED states of every sign
 //                        whenever they change (LedPush.h; sign numbers in
 //                        the order of signs.json) and their last log lines
