@@ -186,7 +186,13 @@ class LivePage:
                     n = int.from_bytes(self.exactly(2), "big")
                 elif n == 127:
                     n = int.from_bytes(self.exactly(8), "big")
-                self.exactly(n)
+                payload = self.exactly(n)
+                if b0 & 15 == 9:
+                    # A ping is answered, as a browser does: a page that
+                    # answers none is closed after 30 s.
+                    mask = os.urandom(4)
+                    self.sock.sendall(bytes([0x8A, 0x80 | len(payload)]) + mask +
+                                      bytes(c ^ mask[i % 4] for i, c in enumerate(payload)))
                 if b0 & 15 == 2:
                     self.frames += 1
                     self.bytes += n

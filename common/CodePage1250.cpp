@@ -1,6 +1,9 @@
 #include "CodePage1250.h"
 
 #include <array>
+#include <cstdio>
+
+#include "Utf8.h"
 
 namespace {
 
@@ -68,4 +71,14 @@ std::u32string DecodeCp1250(std::span<const uint8_t> bytes) {
   text.reserve(bytes.size());
   for (uint8_t byte : bytes) text.push_back(DecodeCp1250(byte));
   return text;
+}
+
+std::string NameCharacter(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  const bool invisible = c < 0x20 || (c >= 0x7F && c < 0xA0);
+  if (invisible) return code;
+  std::string name = "'";
+  AppendUtf8(name, c);
+  return name + "' (" + code + ")";
 }

@@ -29,3 +29,7 @@ Cp1250Text EncodeCp1250(std::u32string_view text);
 // Bytes in the code page as characters, one per byte (for showing a
 // received text).
 std::u32string DecodeCp1250(std::span<const uint8_t> bytes);
+
+// A character as messages name it: "'Ω' (U+03A9)", or only "U+0009" for a
+// character that shows nothing.
+std::string NameCharacter(char32_t c);

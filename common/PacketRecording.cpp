@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 
+#include "BoundedLine.h"
 #include "SafeReplace.h"
 #include "Utf8.h"
 
@@ -220,6 +221,8 @@ std::optional<RecordedPacket> ParseRecordingLine(std::string_view line, std::str
           p.sign = *value;
         } else if (*key == "hex") {
           if (value->size() % 2 != 0) return fail("\"hex\" has an odd number of digits");
+          if (value->size() > 2 * kMostRecordedBytes)
+            return fail("\"hex\" holds more than the 2048 bytes the sign takes in one packet");
           p.bytes.clear();
           for (std::size_t i = 0; i < value->size(); i += 2) {
             const int hi = HexValue((*value)[i]), lo = HexValue((*value)[i + 1]);
@@ -256,42 +259,69 @@ std::optional<RecordedPacket> ParseRecordingLine(std::string_view line, std::str
   return p;
 }
 
-Recording ParseRecording(std::string_view text) {
-  Recording out;
-  std::size_t number = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    const bool lastWithoutBreak = end == std::string_view::npos;
-    const std::string_view line = text.substr(at, lastWithoutBreak ? text.size() - at : end - at);
-    at = lastWithoutBreak ? text.size() : end + 1;
-    ++number;
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    std::string why;
-    if (auto packet = ParseRecordingLine(line, &why)) {
-      out.packets.push_back(std::move(*packet));
-    } else if (lastWithoutBreak) {
-      out.problems.push_back({number, "the last line is cut short (" + why + ")", true});
-    } else {
-      out.problems.push_back({number, why, false});
+std::optional<RecordedPacket> RecordingReader::Next(const ProblemHandler& onProblem) {
+  while (!ended_ && !Stopped()) {
+    if (!ReadBoundedLine(in_, kMostRecordingLine, read_)) {
+      ended_ = true;
+      return std::nullopt;
     }
+    if (!read_.lineBreak) ended_ = true;
+    ++line_;
+    if (!read_.tooLong && read_.text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::string why;
+    if (read_.tooLong) {
+      why = "the line is longer than " + std::to_string(kMostRecordingLine) +
+            " characters, more than a packet of " + std::to_string(kMostRecordedBytes) +
+            " bytes needs";
+    } else if (auto packet = ParseRecordingLine(read_.text, &why)) {
+      return packet;
+    }
+    ++badLines_;
+    if (!onProblem) continue;
+    if (read_.lineBreak)
+      onProblem({line_, why, false});
+    else
+      onProblem({line_, "the last line is cut short (" + why + ")", true});
   }
+  return std::nullopt;
+}
+
+namespace {
+
+Recording ReadWhole(std::istream& in) {
+  RecordingReader reader(in);
+  Recording out;
+  while (auto packet = reader.Next([&](const RecordingProblem& p) { out.problems.push_back(p); }))
+    out.packets.push_back(std::move(*packet));
+  out.stopped = reader.Stopped();
   return out;
 }
 
-std::optional<Recording> ReadRecording(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+}  // namespace
+
+Recording ParseRecording(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  return ReadWhole(in);
+}
+
+bool OpenRecordingFile(const std::string& path, std::ifstream& in, std::string* error) {
+  in.open(path, std::ios::binary);
   if (!in) {
     if (error) *error = SystemError(path);
-    return std::nullopt;
+    return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = path + ": cannot be read";
-    return std::nullopt;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (error) *error = path + ": is a folder";
+    return false;
   }
-  return ParseRecording(text.str());
+  return true;
+}
+
+std::optional<Recording> ReadRecording(const std::string& path, std::string* error) {
+  std::ifstream in;
+  if (!OpenRecordingFile(path, in, error)) return std::nullopt;
+  return ReadWhole(in);
 }
 
 std::string RecordingTimeNow() {

@@ -16,6 +16,9 @@
 // worst the line being written at that moment is cut short, and the reader
 // reports that torn last line and skips it.
 #include <cstdint>
+#include <functional>
+
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "BoundedLine.h"
 
 struct RecordedPacket {
   int64_t ms = 0;    // since the recording started; not negative
@@ -37,9 +41,17 @@ struct RecordedPacket {
 // The line for a packet, without the line break.
 std::string RecordingLine(const RecordedPacket& packet);
 
+// Bounds of what a reader takes: a packet of at most the bytes the sign's
+// intake takes in one receive, so a line of at most kMostRecordingLine
+// characters; and a file that is no recording stops being read after
+// kMostBadRecordingLines lines that are no packet.
+inline constexpr std::size_t kMostRecordedBytes = 2048;
+inline constexpr std::size_t kMostRecordingLine = 2 * kMostRecordedBytes + 4096;
+inline constexpr std::size_t kMostBadRecordingLines = 100;
+
 // The packet of one line, or nothing (with the reason in why) when the line
 // is no JSON object with a whole number "ms" of at least 0 and a "hex" of
-// pairs of hexadecimal digits.
+// pairs of hexadecimal digits, at most kMostRecordedBytes of them.
 std::optional<RecordedPacket> ParseRecordingLine(std::string_view line, std::string* why);
 
 // A line that was skipped: its number (from 1) and why. torn: it is the
@@ -51,17 +63,50 @@ struct RecordingProblem {
   bool torn = false;
 };
 
+// Reads a recording line by line: what it holds at any time is one line of
+// at most kMostRecordingLine characters, whatever the size of the file.
+class RecordingReader {
+public:
+  using ProblemHandler = std::function<void(const RecordingProblem&)>;
+
+  // Reads from in, which must outlive the reader.
+  explicit RecordingReader(std::istream& in) : in_(in) {}
+
+  // The packet of the next good line, handing every line skipped on the
+  // way to onProblem (blank lines are skipped without one). Nothing at the
+  // end of the input, or once kMostBadRecordingLines lines were no packet
+  // (Stopped).
+  std::optional<RecordedPacket> Next(const ProblemHandler& onProblem = {});
+
+  bool Stopped() const { return badLines_ >= kMostBadRecordingLines; }
+  std::size_t BadLines() const { return badLines_; }
+  // The number of the last line read (from 1).
+  std::size_t Line() const { return line_; }
+
+private:
+  std::istream& in_;
+  BoundedLine read_;
+  std::size_t line_ = 0;
+  std::size_t badLines_ = 0;
+  bool ended_ = false;
+};
+
 struct Recording {
   std::vector<RecordedPacket> packets;     // every good line, in file order
   std::vector<RecordingProblem> problems;  // every line skipped (blank lines are not)
+  bool stopped = false;                    // reading stopped after kMostBadRecordingLines bad lines
 };
 
-// Reads a recording's text: every good line a packet, every other line a
-// problem; never fails.
+// Reads a recording's text whole with a RecordingReader: every good line a
+// packet, every other line a problem; never fails.
 Recording ParseRecording(std::string_view text);
 
-// Reads a recording file; nothing (with the reason in error) when it cannot
-// be read.
+// Opens the recording file at path into in; false (with the reason in
+// error) when it cannot be opened or is a folder.
+bool OpenRecordingFile(const std::string& path, std::ifstream& in, std::string* error);
+
+// Reads a recording file whole; nothing (with the reason in error) when it
+// cannot be read. Programs that read files of any size use RecordingReader.
 std::optional<Recording> ReadRecording(const std::string& path, std::string* error);
 
 // "YYYY-MM-DDTHH:MM:SS.mmm" of the computer's local time now.

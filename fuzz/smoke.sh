@@ -14,6 +14,7 @@ dictionary() {  # the dictionary of a target
   case $1 in
     interpreter | explain | paint) echo "$here/markup.dict" ;;
     settings) echo "$here/settings.dict" ;;
+    http) echo "$here/http.dict" ;;
     *) echo "" ;;
   esac
 }

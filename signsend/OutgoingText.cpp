@@ -1,24 +1,6 @@
 #include "OutgoingText.h"
 
-#include <cstdio>
-
 #include "CodePage1250.h"
-#include "Utf8.h"
-
-namespace {
-
-// "'Ω' (U+03A9)", or only "U+0009" for a character that shows nothing.
-std::string NameCharacter(char32_t c) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  const bool invisible = c < 0x20 || (c >= 0x7F && c < 0xA0);
-  if (invisible) return code;
-  std::string name = "'";
-  AppendUtf8(name, c);
-  return name + "' (" + code + ")";
-}
-
-}  // namespace
 
 OutgoingPacket PrepareTextPacket(std::u32string_view text, uint8_t address) {
   OutgoingPacket result;

@@ -8,21 +8,27 @@
 #include <QTextStream>
 #include <optional>
 
-// The value of --speed: a number of at least 0, or nothing.
+// The slowest replay: gaps at most a thousand times as long as recorded.
+inline constexpr double kSlowestReplaySpeed = 0.001;
+
+// The value of --speed: 0 or a number of at least kSlowestReplaySpeed, or
+// nothing.
 std::optional<double> ParseReplaySpeed(const QString& text);
 
 // Sends every packet of the recording at file to host:port, printing each
 // step as the text sends do ("Send : " with the packet in hexadecimal).
 // Needs a QCoreApplication; runs its event loop while it waits and sends.
-// Returns the exit code: 0 every packet sent, 1 a connection could not be
-// made (the replay ends there), 2 the file cannot be read or holds no
-// packet. Lines that are no packet are named on err and skipped.
+// Packets are sent as their lines are read. Returns the exit code: 0 every
+// packet sent, 1 a connection could not be made (the replay ends there),
+// 2 the file cannot be read, holds no packet, or has
+// kMostBadRecordingLines lines that are no packet (the replay stops there).
+// Lines that are no packet are named on err and skipped.
 int RunReplay(const QString& host, quint16 port, const QString& file, double speed,
               QTextStream& out, QTextStream& err);
 
 // The command line's replay: --replay FILE and --speed X as parsed, refused
 // (exit code 2) without --replay, with a speed that is no number of at
-// least 0, or with a TEXT or --address (a recording holds whole packets,
+// least kSlowestReplaySpeed, or with a TEXT or --address (a recording holds whole packets,
 // address byte and all); else RunReplay.
 int RunReplayCommand(const QCommandLineParser& parser, const QCommandLineOption& replay,
                      const QCommandLineOption& speed, const QCommandLineOption& address,

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "BoundedLine.h"
+#include "Excerpt.h"
 #include "IntegerText.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
@@ -15,6 +17,10 @@
 #include "Version.h"
 
 namespace {
+
+// The longest line of input read: four bytes for each character of the
+// longest text a packet holds, and more.
+constexpr std::size_t kMostInputLine = 4096;
 
 struct Target {
   QString host;
@@ -25,9 +31,15 @@ struct Target {
 // An integer option's value within [low, high], or a message saying why not.
 std::optional<int32_t> ReadNumber(const QString& text, int32_t low, int32_t high,
                                   const QString& what, QString& error) {
-  const std::optional<int32_t> value = ParseInteger(text.toStdString());
+  const std::string digits = text.toStdString();
+  const std::optional<int32_t> value = ParseInteger(digits);
   if (!value) {
-    error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+    const QString quoted = QString::fromStdString(Excerpt(digits));
+    // Digits beyond 32 bits are a number all the same, only too large.
+    if (IntegerRefusal(digits) != "is not an integer")
+      error = QStringLiteral("%1 '%2' is outside %3 to %4").arg(what, quoted).arg(low).arg(high);
+    else
+      error = QStringLiteral("'%1' is not a valid integer value").arg(quoted);
     return std::nullopt;
   }
   if (*value < low || *value > high) {
@@ -89,7 +101,15 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
       "Exit codes: 0 all sent, 1 no connection, 2 bad option, port or address,\n"
       "3 a text too long or with a character the code page cannot hold (of the lines of\n"
       "standard input, every other line is sent)."));
-  const QCommandLineOption helpOption = parser.addHelpOption();
+  // Qt's own help options would add --help-all for Qt's options, which
+  // signsend does not take: both names show this help.
+  const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Displays this help."));
+  const QCommandLineOption helpAllOption(
+      QStringLiteral("help-all"),
+      QStringLiteral("Displays this help too (signsend takes no Qt-specific options)."));
+  parser.addOption(helpOption);
+  parser.addOption(helpAllOption);
   const QCommandLineOption versionOption = parser.addVersionOption();
   const QCommandLineOption hostOption(QStringLiteral("host"),
                                       QStringLiteral("The sign's address or host name."),
@@ -122,7 +142,7 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
     err << "signsend: " << parser.errorText() << Qt::endl;
     return kExitUsage;
   }
-  if (parser.isSet(helpOption)) {
+  if (parser.isSet(helpOption) || parser.isSet(helpAllOption)) {
     out << HelpText(parser);
     return kExitSent;
   }
@@ -177,17 +197,25 @@ int RunCommandLine(const QStringList& arguments, std::istream& input, QTextStrea
   // Lines of input are sent as they come, so a script can feed a sign as
   // it goes. A line that cannot be sent is named and skipped, and the run
   // goes on; a connection that fails ends it.
+  // Each line is read with a bound (no text that fits a packet is longer),
+  // so an input of any size takes the memory of one line.
   bool refused = false;
   int number = 0;
-  for (std::string line; std::getline(input, line);) {
+  for (BoundedLine read; ReadBoundedLine(input, kMostInputLine, read);) {
     ++number;
+    std::string& line = read.text;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text =
         utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-    const OutgoingPacket packet = utf8.hasError()
-                                      ? OutgoingPacket{{}, "Not sent: the line is no UTF-8 text"}
-                                      : Prepare(target, text);
+    const OutgoingPacket packet =
+        read.tooLong
+            ? OutgoingPacket{{},
+                             "Not sent: the line is longer than " + std::to_string(kMostInputLine) +
+                                 " bytes, a packet holds at most " + std::to_string(kMaxPayload) +
+                                 " bytes of text"}
+        : utf8.hasError() ? OutgoingPacket{{}, "Not sent: the line is no UTF-8 text"}
+                          : Prepare(target, text);
     if (!packet.Ready()) {
       err << "signsend: line " << number << ": " << QString::fromStdString(packet.refusal)
           << Qt::endl;

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "FontFileCheck.h"
+#include "FontFiles.h"
 #include "Tsiml.h"
 
-namespace {
-const char* FontFileName(uint8_t lines) {
+const char* FontFileName(int lines) {
   switch (lines) {
     case 10: return "Lumidot_10_v_1_00.bin";
     case 16: return "Lumidot_v_1_00.bin";
@@ -14,14 +14,22 @@ const char* FontFileName(uint8_t lines) {
     default: return nullptr;
   }
 }
-}  // namespace
+
+std::string UnreadableFontText(std::string_view name, const std::vector<std::string>& directories) {
+  std::string text = "Font file " + std::string(name) + " could not be read (";
+  if (directories.empty()) return text + "no folder to look in)";
+  text += "looked in ";
+  for (std::size_t i = 0; i < directories.size(); ++i) text += (i > 0 ? ", " : "") + directories[i];
+  return text + ")";
+}
 
 void Tsiml::LoadFontFile() {
   LoadedFontPath.clear();
   const char* name = FontFileName(Lines);
   if (!name) return;
 
-  for (const std::string& dir : platform_.FontDirectories()) {
+  const std::vector<std::string> directories = platform_.FontDirectories();
+  for (const std::string& dir : directories) {
     const std::string path = dir + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) continue;
@@ -46,8 +54,7 @@ void Tsiml::LoadFontFile() {
     return;
   }
   // The sign stays dark without its font: say why, once per start.
-  platform_.AppendLog(std::string("Font file ") + name +
-                      " could not be read; the display stays dark");
+  platform_.AppendLog(UnreadableFontText(name, directories) + "; the display stays dark");
 }
 
 void Tsiml::RasterizeGlyph(uint8_t code) {

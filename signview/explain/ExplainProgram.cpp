@@ -1,15 +1,21 @@
 #include "ExplainProgram.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <variant>
 
+#include "BoundedLine.h"
+#include "CodePage1250.h"
+#include "Excerpt.h"
 #include "ExplainFormat.h"
 #include "OfflineSign.h"
 #include "Packet.h"
 #include "ProgramFolders.h"
+#include "Utf8.h"
 
 namespace explain {
 
@@ -20,9 +26,20 @@ const char* const kUsage =
     "Explains packets as the sign takes them, without opening a port or a window: the\n"
     "log lines the sign writes for each, the mistakes it forgives (\"  ! code: ...\")\n"
     "and the pieces it reads. Each HEX argument is one packet (\"02 FF 41 42 03\");\n"
-    "without any, each line of standard input is one. Display type: 96 x 10 x 1,\n"
-    "colour off, unless given.\n"
-    "Exit code: 0 no warnings, 4 warnings, 2 bad usage, 1 no font file.";
+    "without any, each line of standard input is one: a line that is no packet is\n"
+    "named on standard error and skipped, and reading stops after 100 of them. A\n"
+    "packet holds at most 2048 bytes, as the sign takes in one receive. Display\n"
+    "type: 96 x 10 x 1, colour off, unless given.\n"
+    "Exit code: 0 no warnings, 4 warnings, 2 bad usage or a line of input that is no\n"
+    "packet, 1 no font file for the display type could be read (the message names\n"
+    "the folders searched; nothing is explained).";
+
+// Bounds of the input: a packet of at most the bytes the sign's intake
+// takes in one receive, written with at most 8 characters a byte
+// ("0x41H, "); reading stops after kMostBadLines lines that are no packet.
+constexpr std::size_t kMostPacketBytes = 2048;
+constexpr std::size_t kMostLineCharacters = 8 * kMostPacketBytes;
+constexpr std::size_t kMostBadLines = 100;
 
 struct Options {
   SignGeometry sign;
@@ -61,19 +78,19 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
       if (i + 1 == arguments.size()) return "missing value after " + name;
       value = arguments[++i];
     } else {
-      return "unknown option " + name;
+      return "unknown option " + Excerpt(name);
     }
     const std::optional<int> n = Number(value);
     if (name == "--columns") {
       if (!n || (*n != 96 && *n != 120 && *n != 128 && *n != 144 && *n != 192 && *n != 240))
-        return "--columns '" + value + "' is not 96, 120, 128, 144, 192 or 240";
+        return "--columns '" + Excerpt(value) + "' is not 96, 120, 128, 144, 192 or 240";
       o.sign.columns = *n;
     } else if (name == "--lines") {
       if (!n || (*n != 10 && *n != 16 && *n != 20))
-        return "--lines '" + value + "' is not 10, 16 or 20";
+        return "--lines '" + Excerpt(value) + "' is not 10, 16 or 20";
       o.sign.lines = *n;
     } else if (name == "--rows") {
-      if (!n || *n < 1 || *n > 4) return "--rows '" + value + "' is not 1 to 4";
+      if (!n || *n < 1 || *n > 4) return "--rows '" + Excerpt(value) + "' is not 1 to 4";
       o.sign.rows = *n;
     } else if (name == "--color") {
       std::string lower;
@@ -83,9 +100,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
       else if (lower == "off" || lower == "0" || lower == "no")
         o.sign.color = false;
       else
-        return "--color '" + value + "' is not on or off";
+        return "--color '" + Excerpt(value) + "' is not on or off";
     } else {
-      return "unknown option " + name;
+      return "unknown option " + Excerpt(name);
     }
   }
   return std::nullopt;
@@ -98,11 +115,10 @@ void Print(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign
   for (const std::string& line : PieceLines(r.explanation)) out << line << '\n';
 }
 
-}  // namespace
-
-std::optional<std::vector<uint8_t>> ParseHexPacket(const std::string& text) {
-  std::vector<uint8_t> bytes;
-  std::size_t i = 0;
+// The bytes of text written in hex (see ParseHexPacket), or nothing with
+// the first fault in why: a character that is no hex digit (named) or a
+// group of an odd number of digits.
+std::optional<std::vector<uint8_t>> ScanHex(const std::string& text, std::string* why) {
   auto hexValue = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -112,6 +128,12 @@ std::optional<std::vector<uint8_t>> ParseHexPacket(const std::string& text) {
   auto separator = [](char c) {
     return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ':' || c == '-';
   };
+  auto fail = [why](std::string reason) -> std::optional<std::vector<uint8_t>> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  std::vector<uint8_t> bytes;
+  std::size_t i = 0;
   while (i < text.size()) {
     if (separator(text[i])) {
       ++i;
@@ -124,15 +146,50 @@ std::optional<std::vector<uint8_t>> ParseHexPacket(const std::string& text) {
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
       token.remove_prefix(2);
     if (token.size() > 1 && (token.back() == 'H' || token.back() == 'h')) token.remove_suffix(1);
-    if (token.empty() || token.size() % 2 != 0) return std::nullopt;
-    for (std::size_t k = 0; k < token.size(); k += 2) {
-      const int high = hexValue(token[k]), low = hexValue(token[k + 1]);
-      if (high < 0 || low < 0) return std::nullopt;
-      bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    for (std::size_t k = 0; k < token.size(); ++k) {
+      if (hexValue(token[k]) >= 0) continue;
+      // The character as a whole UTF-8 sequence, when it is one.
+      std::size_t length = 1;
+      while (k + length < token.size() && length < 4 &&
+             (static_cast<unsigned char>(token[k + length]) & 0xC0) == 0x80)
+        ++length;
+      const auto character = DecodeUtf8(token.substr(k, length));
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(token[k]));
+      return fail("the character " +
+                  (character && character->size() == 1 ? NameCharacter((*character)[0])
+                                                       : std::string("byte ") + byte) +
+                  " is no hex digit");
     }
+    if (token.empty() || token.size() % 2 != 0)
+      return fail("'" + Excerpt(token) + "' has an odd number of digits");
+    for (std::size_t k = 0; k < token.size(); k += 2)
+      bytes.push_back(static_cast<uint8_t>(hexValue(token[k]) * 16 + hexValue(token[k + 1])));
     i = end;
   }
   return bytes;
+}
+
+// A packet written in hex, or why the text is none (quoting at most a
+// part of it).
+using PacketText = std::variant<std::vector<uint8_t>, std::string>;
+
+PacketText ReadPacket(const std::string& text) {
+  std::string why;
+  auto bytes = ScanHex(text, &why);
+  const std::string quoted = "'" + Excerpt(text) + "'";
+  if (!bytes) return quoted + " is not a packet in hex: " + why;
+  if (bytes->empty()) return quoted + " holds no byte";
+  if (bytes->size() > kMostPacketBytes)
+    return quoted + " holds " + std::to_string(bytes->size()) + " bytes, more than the " +
+           std::to_string(kMostPacketBytes) + " the sign takes in one receive";
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ParseHexPacket(const std::string& text) {
+  return ScanHex(text, nullptr);
 }
 
 bool IsExplainCommand(int argc, char* argv[]) {
@@ -153,46 +210,72 @@ int RunExplainProgram(const std::vector<std::string>& arguments, std::istream& i
     return kNoWarnings;
   }
 
-  // Every packet is read before any is explained, so bad usage shows
-  // before any output.
-  std::vector<std::vector<uint8_t>> packets;
-  auto add = [&](const std::string& text, const std::string& where) {
-    auto bytes = ParseHexPacket(text);
-    if (!bytes) {
-      err << "signview: " << where << " '" << text << "' is not a packet in hex\n";
+  OfflineSign sign(o.sign, ProgramFontDirectories());
+  bool warned = false;
+  std::size_t explained = 0;
+  auto explain = [&](const std::vector<uint8_t>& packet) {
+    if (explained++ > 0) out << '\n';
+    const OfflineSign::Result r = sign.Explain(packet);
+    warned = warned || r.explanation.HasWarnings();
+    Print(out, packet, r);
+  };
+  auto started = [&] {
+    if (auto why = sign.Start()) {
+      err << "signview: " << *why << '\n';
       return false;
     }
-    packets.push_back(std::move(*bytes));
     return true;
   };
+
   if (!o.packets.empty()) {
-    for (const std::string& text : o.packets)
-      if (!add(text, "argument")) return kBadUsage;
-  } else {
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-      ++number;
-      const auto first = line.find_first_not_of(" \t\r");
-      if (first == std::string::npos || line[first] == '#') continue;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!add(line, "line " + std::to_string(number))) return kBadUsage;
+    // Every argument is read before any is explained, so bad usage shows
+    // before any output.
+    std::vector<std::vector<uint8_t>> packets;
+    for (const std::string& text : o.packets) {
+      auto bytes = ReadPacket(text);
+      if (const auto* why = std::get_if<std::string>(&bytes)) {
+        err << "signview: argument " << *why << "\nTry 'signview --explain --help'.\n";
+        return kBadUsage;
+      }
+      packets.push_back(std::move(std::get<std::vector<uint8_t>>(bytes)));
     }
+    if (!started()) return kCannotRun;
+    for (const auto& packet : packets) explain(packet);
+    out.flush();
+    return warned ? kWarnings : kNoWarnings;
   }
 
-  OfflineSign sign(o.sign, ProgramFontDirectories());
-  if (auto why = sign.Start()) {
-    err << "signview: " << *why << '\n';
-    return kCannotRun;
-  }
-  bool warned = false;
-  for (std::size_t i = 0; i < packets.size(); ++i) {
-    if (i > 0) out << '\n';
-    const OfflineSign::Result r = sign.Explain(packets[i]);
-    warned = warned || r.explanation.HasWarnings();
-    Print(out, packets[i], r);
+  // Lines of input are explained as they come, each read with a bound, so
+  // an input of any size takes the memory of one line; a line that is no
+  // packet is named and skipped.
+  if (!started()) return kCannotRun;
+  BoundedLine line;
+  std::size_t number = 0, bad = 0;
+  while (bad < kMostBadLines && ReadBoundedLine(in, kMostLineCharacters, line)) {
+    ++number;
+    std::string& text = line.text;
+    if (!line.tooLong) {
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      const auto first = text.find_first_not_of(" \t");
+      if (first == std::string::npos || text[first] == '#') continue;
+    }
+    auto bytes = line.tooLong ? PacketText{"is longer than " + std::to_string(kMostLineCharacters) +
+                                           " characters, more than a packet of " +
+                                           std::to_string(kMostPacketBytes) + " bytes needs"}
+                              : ReadPacket(text);
+    if (const auto* why = std::get_if<std::string>(&bytes)) {
+      out.flush();
+      err << "signview: line " << number << (line.tooLong ? " " : ": ") << *why << "; skipped\n";
+      ++bad;
+      continue;
+    }
+    explain(std::get<std::vector<uint8_t>>(bytes));
   }
   out.flush();
+  if (bad >= kMostBadLines)
+    err << "signview: stopped reading at line " << number << " after " << bad
+        << " lines that are no packet\n";
+  if (bad > 0) return kBadUsage;
   return warned ? kWarnings : kNoWarnings;
 }
 

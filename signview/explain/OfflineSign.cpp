@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "ExplainPacket.h"
+#include "FontFiles.h"
 #include "Thread.h"
 #include "Tsiml.h"
 
@@ -69,8 +70,11 @@ OfflineSign::~OfflineSign() { engine_->End(); }
 
 std::optional<std::string> OfflineSign::Start() {
   if (!engine_->Begin()) return "the sign could not start with this display type";
-  if (engine_->LoadedFontPath.empty())
-    return platform_->log.empty() ? "no font file was read" : platform_->log.back();
+  if (engine_->LoadedFontPath.empty()) {
+    const char* name = FontFileName(sign_.lines);
+    return name ? UnreadableFontText(name, platform_->FontDirectories())
+                : std::string("no font file was read");
+  }
   platform_->log.clear();
   return std::nullopt;
 }

@@ -61,8 +61,8 @@ struct Cell {
 // right after it.
 bool SameRun(const Drawn& a, const Drawn& b, uint32_t end) {
   return a.kind == b.kind && a.line == b.line && a.tall == b.tall && a.ink == b.ink &&
-         a.paper == b.paper && a.flash == b.flash && a.font == b.font &&
-         a.variable == b.variable && b.column == end;
+         a.paper == b.paper && a.flash == b.flash && a.font == b.font && a.variable == b.variable &&
+         b.column == end;
 }
 
 ShownItem ItemOf(const Drawn& d) {
@@ -82,8 +82,8 @@ ShownItem ItemOf(const Drawn& d) {
 // go, and a run left empty is not listed.
 void EndRun(ShownLayout& shown, ShownItem item, std::vector<Cell>& cells) {
   std::size_t first = 0, last = cells.size();
-  const bool trims = item.paper == 0 && (item.kind == ShownItem::Kind::Text ||
-                                         item.kind == ShownItem::Kind::Variable);
+  const bool trims = item.paper == 0 &&
+                     (item.kind == ShownItem::Kind::Text || item.kind == ShownItem::Kind::Variable);
   if (trims) {
     while (first < last && Blank(cells[first].code)) ++first;
     while (last > first && Blank(cells[last - 1].code)) --last;

@@ -22,17 +22,17 @@ namespace explain {
 struct ShownItem {
   enum class Kind { Text, Variable, Time, Date, Bar, Moving };
   Kind kind = Kind::Text;
-  int row = 1;          // 1 to 4, from the top
-  int half = 0;         // 1: upper line, 2: lower line, 0: the whole row (a tall font)
-  std::string text;     // the characters drawn (a bar: empty)
+  int row = 1;       // 1 to 4, from the top
+  int half = 0;      // 1: upper line, 2: lower line, 0: the whole row (a tall font)
+  std::string text;  // the characters drawn (a bar: empty)
   uint8_t ink = 1, paper = 0, font = 0;
   bool flash = false;
-  int variable = -1;                // for Variable: 0-9
-  uint32_t firstColumn = 0;         // columns on the row, from 0
-  uint32_t lastColumn = 0;          // inclusive
-  uint32_t asked = 0;               // a bar: the width it asked for
-  std::string dropped;              // time or date characters that did not fit
-  std::string missing;              // characters drawn blank: no glyph in the font
+  int variable = -1;         // for Variable: 0-9
+  uint32_t firstColumn = 0;  // columns on the row, from 0
+  uint32_t lastColumn = 0;   // inclusive
+  uint32_t asked = 0;        // a bar: the width it asked for
+  std::string dropped;       // time or date characters that did not fit
+  std::string missing;       // characters drawn blank: no glyph in the font
 };
 
 struct ShownLayout {

@@ -47,8 +47,8 @@ QByteArray FailureText(int status) {
 }
 }  // namespace
 
-HttpConnection::HttpConnection(HttpServer& server, QTcpSocket* socket)
-    : QObject(&server), server_(server), socket_(socket) {
+HttpConnection::HttpConnection(HttpServer& server, QTcpSocket* socket, HttpServer::PlacePtr place)
+    : QObject(&server), server_(server), socket_(socket), place_(std::move(place)) {
   socket_->setParent(this);
   // Qt reads no more than a head may hold; the rest waits in the system.
   socket_->setReadBufferSize(server_.limits_.maxHeadBytes + 1);
@@ -85,6 +85,13 @@ void HttpConnection::ReadHead() {
   if (room > 0 && socket_->bytesAvailable() > 0) pending_ += socket_->read(room);
   const qsizetype end = FindHeadEnd(pending_, scanned_);
   scanned_ = pending_.size();
+  // Bytes that can begin no request are refused now, not once the head is
+  // whole or its time is up.
+  if (auto refusal =
+          check_.Feed(end < 0 ? QByteArrayView(pending_) : QByteArrayView(pending_).first(end))) {
+    Fail(*refusal);
+    return;
+  }
   if (end < 0) {
     if (pending_.size() > most)
       Fail(431);
@@ -101,8 +108,8 @@ void HttpConnection::ReadHead() {
 
 void HttpConnection::Serve(qsizetype headEnd) {
   auto parsed = ParseRequestHead(QByteArrayView(pending_).first(headEnd));
-  if (const int* status = std::get_if<int>(&parsed)) {
-    Fail(*status);
+  if (const auto* refusal = std::get_if<HttpRefusal>(&parsed)) {
+    Fail(*refusal);
     return;
   }
   const HttpRequest& request = std::get<HttpRequest>(parsed);
@@ -114,12 +121,25 @@ void HttpConnection::Serve(qsizetype headEnd) {
   }
   const HttpServer::Route* route = server_.Find(request.path);
   if (route && route->upgrade && request.WantsWebSocket()) {
+    if (route->serves && !route->serves(request)) {
+      Fail(HttpRefusal{404, "no such stream"});
+      return;
+    }
+    if (auto refusal = CheckWebSocketRequest(request)) {
+      Fail(*refusal);
+      return;
+    }
+    if (auto refusal = server_.TakeWebSocketPlace(place_)) {
+      Fail(*refusal);
+      return;
+    }
     HandOver(route->upgrade, request);
     return;
   }
   keepAlive_ = request.KeepAlive();
   pending_.remove(0, headEnd);
   scanned_ = 0;
+  check_.Reset();
   if (request.method != "GET" && request.method != "HEAD") {
     HttpResponse refusal = HttpResponse::Text(405, FailureText(405));
     refusal.headers.emplace_back("Allow", "GET, HEAD");
@@ -155,8 +175,12 @@ void HttpConnection::Send(const HttpResponse& response, bool keepAlive) {
   timer_.start(server_.limits_.sendTimeoutMs);
 }
 
-void HttpConnection::Fail(int status) {
-  Send(HttpResponse::Text(status, FailureText(status)), false);
+void HttpConnection::Fail(int status) { Fail(HttpRefusal{status, FailureText(status)}); }
+
+void HttpConnection::Fail(const HttpRefusal& refusal) {
+  HttpResponse response = HttpResponse::Text(refusal.status, refusal.reason);
+  if (refusal.status == 503) response.headers.emplace_back("Retry-After", "5");
+  Send(response, false);
 }
 
 void HttpConnection::Written() {

@@ -15,7 +15,7 @@ class HttpConnection : public QObject {
   Q_OBJECT
 public:
   // socket is connected; the connection takes it over.
-  HttpConnection(HttpServer& server, QTcpSocket* socket);
+  HttpConnection(HttpServer& server, QTcpSocket* socket, HttpServer::PlacePtr place);
 
   // The answer to the request being answered; ignored when none is (the
   // client went away, or an answer was sent already).
@@ -38,6 +38,7 @@ private:
   void Send(const HttpResponse& response, bool keepAlive);
   // Answers status and closes the connection after it.
   void Fail(int status);
+  void Fail(const HttpRefusal& refusal);
   void Written();
   void Linger();
   void TimedOut();
@@ -46,6 +47,8 @@ private:
 
   HttpServer& server_;
   QTcpSocket* socket_;
+  HttpServer::PlacePtr place_;
+  HeadCheck check_;
   QTimer timer_;
   State state_ = State::kReadingHead;
   QByteArray pending_;     // bytes read and not yet served: a head, part of one

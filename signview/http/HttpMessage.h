@@ -59,10 +59,41 @@ QByteArray HttpReason(int status);
 // search may start again (bytes before it were searched before).
 qsizetype FindHeadEnd(const QByteArray& buffer, qsizetype from = 0);
 
+// Why a request is not served: the status to answer and a line saying why.
+struct HttpRefusal {
+  int status = 400;
+  QByteArray reason;
+};
+
 // Parses a whole head (as FindHeadEnd delimits it). A head that is no
-// HTTP/1.x request gives the status to answer instead: 400 for a malformed
-// one, 505 for another HTTP version.
-std::variant<HttpRequest, int> ParseRequestHead(QByteArrayView head);
+// HTTP/1.x request gives the refusal to answer instead: 400 for a malformed
+// one (RFC 9112: a request line of method, target and version; fields of a
+// token name and a value without control characters but HTAB, no folded
+// lines, no CR but before LF, no NUL), 505 for another HTTP version.
+std::variant<HttpRequest, HttpRefusal> ParseRequestHead(QByteArrayView head);
+
+// Checks the lines of a head as its bytes arrive, so that bytes which can
+// begin no request are refused at once rather than when the head is
+// complete or its time is up. Feed it the growing buffer (the same bytes
+// and more each time); Reset it for the next request.
+class HeadCheck {
+public:
+  // A refusal (400) once buffer can no longer begin a request.
+  std::optional<HttpRefusal> Feed(QByteArrayView buffer);
+  void Reset() { *this = HeadCheck(); }
+
+private:
+  qsizetype lineStart_ = 0;  // where the first line not yet whole begins
+  bool sawRequestLine_ = false;
+  bool ended_ = false;  // the head's empty line came
+};
+
+// Whether a request for a WebSocket (RFC 6455, 4.2.1) may be answered 101:
+// GET, HTTP/1.1, a Sec-WebSocket-Key of 16 bytes in base64 and
+// Sec-WebSocket-Version 13. Else the refusal (400 with the reason).
+std::optional<HttpRefusal> CheckWebSocketRequest(const HttpRequest& request);
+// The Sec-WebSocket-Accept value for a request's key.
+QByteArray WebSocketAccept(QByteArrayView key);
 
 // The bytes of a response: status line, fields, empty line, then the body
 // unless withBody is false (an answer to HEAD: the same fields, Content-

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,9 +20,26 @@ namespace {
 constexpr int kAcceptRetryMs = 100;
 
 // The whole answer to a connection refused at once.
-QByteArray BusyAnswer() {
-  return SerializeResponse(HttpResponse::Text(503, "too many connections; try again later"), false,
-                           true);
+QByteArray BusyAnswer(const QByteArray& line) {
+  HttpResponse busy = HttpResponse::Text(503, line);
+  busy.headers.emplace_back("Retry-After", "5");
+  return SerializeResponse(busy, false, true);
+}
+
+// The peer's address as bytes (empty when it cannot be read).
+std::string PeerOf(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    return std::string(reinterpret_cast<const char*>(&in.sin_addr), sizeof in.sin_addr);
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    return std::string(reinterpret_cast<const char*>(&in6.sin6_addr), sizeof in6.sin6_addr);
+  }
+  return {};
 }
 }  // namespace
 
@@ -52,8 +70,9 @@ void HttpServer::GetLater(const QString& path, LaterHandler handler) {
   routes_[path].get = std::move(handler);
 }
 
-void HttpServer::Upgrade(const QString& path, UpgradeHandler handler) {
+void HttpServer::Upgrade(const QString& path, UpgradeHandler handler, UpgradeFilter serves) {
   routes_[path].upgrade = std::move(handler);
+  routes_[path].serves = std::move(serves);
 }
 
 const HttpServer::Route* HttpServer::Find(const QString& path) const {
@@ -94,9 +113,10 @@ bool HttpServer::DescriptorLeft() {
 
 void HttpServer::Counted(std::chrono::steady_clock::duration took) { countBudget_ -= took; }
 
-quint16 HttpServer::Listen(const QHostAddress& address, quint16 port) {
+quint16 HttpServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
   auto* listener = new Listener(*this);
   if (!listener->listen(address, port)) {
+    if (error) *error = listener->errorString();
     delete listener;
     return 0;
   }
@@ -114,11 +134,17 @@ void HttpServer::Accept(qintptr descriptor) {
   const int fd = static_cast<int>(descriptor);
   // One connection too many, or one that would eat into the packet
   // intakes' reserve: answered and closed before anything is read from it.
-  const bool keep = openConnections_ < limits_.maxConnections && DescriptorLeft();
+  std::string peer = PeerOf(fd);
+  const bool peerFull = peerConnections_[peer] >= limits_.maxConnectionsPerPeer;
+  const bool keep = !peerFull && openConnections_ < limits_.maxConnections && DescriptorLeft();
   if (!keep) {
-    static const QByteArray busy = BusyAnswer();
-    [[maybe_unused]] const ssize_t n =
-        ::send(fd, busy.constData(), static_cast<size_t>(busy.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (peerConnections_[peer] == 0) peerConnections_.erase(peer);
+    static const QByteArray busy = BusyAnswer("too many connections; try again later");
+    static const QByteArray peerBusy =
+        BusyAnswer("too many connections from your address; try again later");
+    const QByteArray& answer = peerFull ? peerBusy : busy;
+    [[maybe_unused]] const ssize_t n = ::send(
+        fd, answer.constData(), static_cast<size_t>(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     ::close(fd);
     return;
   }
@@ -131,11 +157,33 @@ void HttpServer::Accept(qintptr descriptor) {
   // A connection counts until its socket is closed or destroyed, also
   // after it was handed over: until then it holds its descriptor.
   ++openConnections_;
-  auto counted = std::make_shared<bool>(true);
-  auto release = [this, counted] {
-    if (std::exchange(*counted, false)) --openConnections_;
-  };
+  ++peerConnections_[peer];
+  auto place = std::make_shared<Place>();
+  place->peer = std::move(peer);
+  auto release = [this, place] { Release(place); };
   connect(socket, &QTcpSocket::disconnected, this, release);
   connect(socket, &QObject::destroyed, this, release);
-  new HttpConnection(*this, socket);
+  new HttpConnection(*this, socket, place);
+}
+
+void HttpServer::Release(const PlacePtr& place) {
+  if (!std::exchange(place->counted, false)) return;
+  --openConnections_;
+  if (--peerConnections_[place->peer] <= 0) peerConnections_.erase(place->peer);
+  if (place->webSocket) {
+    --openWebSockets_;
+    if (--peerWebSockets_[place->peer] <= 0) peerWebSockets_.erase(place->peer);
+  }
+}
+
+std::optional<HttpRefusal> HttpServer::TakeWebSocketPlace(const PlacePtr& place) {
+  if (openWebSockets_ >= limits_.maxWebSockets)
+    return HttpRefusal{503, "too many live pages open; try again later"};
+  const auto held = peerWebSockets_.find(place->peer);
+  if (held != peerWebSockets_.end() && held->second >= limits_.maxWebSocketsPerPeer)
+    return HttpRefusal{503, "too many live pages open from your address; try again later"};
+  place->webSocket = true;
+  ++openWebSockets_;
+  ++peerWebSockets_[place->peer];
+  return std::nullopt;
 }

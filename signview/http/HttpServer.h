@@ -12,7 +12,8 @@
 // kept where the bytes are read.
 //
 // Limits, each answered as HTTP asks:
-//   - at most maxConnections connections at once; one more is answered
+//   - at most maxConnections connections at once, and at most
+//     maxConnectionsPerPeer from one peer address; one more is answered
 //     503 and closed at once, and so is every connection while the process
 //     has no descriptor to spare beyond the packet intakes' reserve
 //     (OpenDescriptors.h; counted at most a twentieth of the server's time,
@@ -30,7 +31,16 @@
 //   - "Connection: close", and HTTP/1.0 without "Connection: keep-alive",
 //     close the connection once the answer is sent;
 //   - an answer that makes no progress towards the client for
-//     sendTimeoutMs closes the connection.
+//     sendTimeoutMs closes the connection;
+//   - bytes that can begin no request (a control character, a CR without
+//     its LF, no method or version where they belong) are answered 400 as
+//     soon as they arrive;
+//   - a request for a WebSocket must be as RFC 6455 asks (GET, HTTP/1.1,
+//     a key of 16 bytes in base64, version 13), else 400 with the reason;
+//     at most maxWebSockets connections are WebSockets, so the other
+//     places are always kept for plain requests, and at most
+//     maxWebSocketsPerPeer from one peer address: one more is answered
+//     503 with Retry-After.
 // A connection answers its requests one at a time: the next request is
 // read only once the answer before it has gone out, so a client that sends
 // many requests and reads nothing holds one answer in memory.
@@ -42,6 +52,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QHostAddress>
 #include <QObject>
@@ -58,6 +70,9 @@ class HttpServer : public QObject {
 public:
   struct Limits {
     int maxConnections = 32;
+    int maxConnectionsPerPeer = 24;
+    int maxWebSockets = 16;
+    int maxWebSocketsPerPeer = 8;
     int maxHeadBytes = 16 * 1024;
     int headerTimeoutMs = 10000;
     int sendTimeoutMs = 10000;
@@ -79,6 +94,9 @@ public:
   // QWebSocketServer::handleConnection(socket), after giving it a parent).
   // It counts as one of maxConnections until it is closed or destroyed.
   using UpgradeHandler = std::function<void(QTcpSocket* socket, const HttpRequest&)>;
+  // Whether an upgrade route serves a stream at the request's path; a path
+  // it does not serve is answered 404 before any WebSocket begins.
+  using UpgradeFilter = std::function<bool(const HttpRequest&)>;
 
   explicit HttpServer(QObject* parent = nullptr);
   ~HttpServer() override;
@@ -93,13 +111,15 @@ public:
   void GetLater(const QString& path, LaterHandler handler);
   // Hands requests on path that ask for a WebSocket to handler; others on
   // the same path go to its GET route, or get 404.
-  void Upgrade(const QString& path, UpgradeHandler handler);
+  void Upgrade(const QString& path, UpgradeHandler handler, UpgradeFilter serves = {});
 
   // Listens on address:port (port 0: any free port). Returns the port, or 0
-  // when it cannot listen.
-  quint16 Listen(const QHostAddress& address, quint16 port);
+  // when it cannot listen, with the reason in *error when given.
+  quint16 Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
   // Connections open now, handed-over ones included.
   int OpenConnections() const { return openConnections_; }
+  // Of those, the ones handed over as WebSockets.
+  int OpenWebSockets() const { return openWebSockets_; }
 
 private:
   friend class HttpConnection;
@@ -107,7 +127,20 @@ private:
   struct Route {
     LaterHandler get;
     UpgradeHandler upgrade;
+    UpgradeFilter serves;
   };
+  // What an open connection holds of the server's places.
+  struct Place {
+    std::string peer;  // the peer's address, as bytes
+    bool counted = true;
+    bool webSocket = false;
+  };
+  using PlacePtr = std::shared_ptr<Place>;
+
+  // Why the connection in place may not become a WebSocket now, or nothing
+  // (then it counts as one until it ends).
+  std::optional<HttpRefusal> TakeWebSocketPlace(const PlacePtr& place);
+  void Release(const PlacePtr& place);
 
   void Accept(qintptr descriptor);
   // The route for a path: exact first, then the longest "/*" route.
@@ -132,4 +165,7 @@ private:
   std::map<QString, Route> routes_;
   Listener* listener_ = nullptr;
   int openConnections_ = 0;
+  int openWebSockets_ = 0;
+  std::map<std::string, int> peerConnections_;  // open, by peer address
+  std::map<std::string, int> peerWebSockets_;   // WebSockets, by peer address
 };

@@ -72,6 +72,8 @@ int64_t OfflineSign::CycleTicks() const {
   return both <= kLongestCycle ? both : std::max(flash, moving);
 }
 
+bool OfflineSign::FontRead() const { return !engine_->LoadedFontPath.empty(); }
+
 void OfflineSign::Stop() {
   if (stopped_) return;
   stopped_ = true;

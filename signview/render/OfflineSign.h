@@ -68,6 +68,10 @@ public:
   int64_t CycleTicks() const;
   static constexpr int64_t kLongestCycle = 600;
 
+  // Whether the engine read a font file when it started (after the first
+  // tick). Call between runs.
+  bool FontRead() const;
+
   // The engine's log lines so far.
   std::vector<std::string> Log() { return platform_.Log(); }
   // Called with each log line as the engine appends it.

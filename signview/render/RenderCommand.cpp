@@ -7,16 +7,19 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <variant>
 
 #include "CivilTime.h"
 #include "ExpectGolden.h"
+#include "FontFiles.h"
 #include "GifAnimation.h"
 #include "PictureRender.h"
 #include "PngImage.h"
 #include "ProgramFolders.h"
+#include "RecordingPackets.h"
 #include "RenderOptions.h"
 #include "SafeReplace.h"
 #include "SettingsFile.h"
@@ -49,6 +52,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
                                          : SettingsFile::AtPath(o.settings);
   if (!file.Load())
     std::fprintf(err, "signview: %s cannot be read; using the defaults\n", file.ReadPath().c_str());
+  if (const auto& note = file.LoadNote()) std::fprintf(err, "signview: %s\n", note->c_str());
   SimulatorSettings settings = ReadSimulatorSettings(file);
   const std::optional<int> RenderOptions::*chosen[] = {&RenderOptions::columns,
                                                        &RenderOptions::lines, &RenderOptions::rows};
@@ -61,6 +65,21 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     return Usage(err, "the settings file " + file.ReadPath() +
                           " chooses no display type; give --columns, --lines and --rows");
 
+  if (!o.quiet) {
+    // Where the display type came from: the options, the settings file,
+    // or the defaults when there is no such file.
+    const bool fromOptions = o.columns || o.lines || o.rows || o.color;
+    const bool fromFile = !(o.columns && o.lines && o.rows && o.color);
+    const std::string fileSays = ::access(file.ReadPath().c_str(), F_OK) == 0
+                                     ? "the settings file " + file.ReadPath()
+                                     : "the defaults; there is no settings file " + file.ReadPath();
+    std::fprintf(err, "signview: %s columns, %s lines, %s %s, colour %s (%s%s%s)\n",
+                 choices.columns.c_str(), choices.lines.c_str(), choices.rows.c_str(),
+                 choices.rows == "1" ? "row" : "rows", choices.color ? "on" : "off",
+                 fromOptions ? "the options" : "", fromOptions && fromFile ? " and " : "",
+                 fromFile ? fileSays.c_str() : "");
+  }
+
   SignRunSetup setup;
   setup.sign.choices = choices;
   setup.sign.parameters = settings.eeprom;
@@ -69,15 +88,23 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
   setup.ticks = o.ticks;
   setup.animation = o.format == RenderFormat::Gif;
   if (!o.packetsFile.empty()) {
-    std::string error;
-    const auto recording = ReadRecording(o.packetsFile, &error);
-    if (!recording) return Usage(err, "--packets: " + error);
-    for (const RecordingProblem& p : recording->problems)
+    // The whole file is checked before the sign runs, so a recording that
+    // cannot be rendered shows before any output.
+    RecordingSurvey survey;
+    const auto skipped = [&](const RecordingProblem& p) {
       std::fprintf(err, "signview: %s line %zu: %s; skipped\n", o.packetsFile.c_str(), p.line,
                    p.what.c_str());
-    if (recording->packets.empty())
-      return Usage(err, "--packets: " + o.packetsFile + " holds no packet");
-    setup.packets = PacketsOfRecording(*recording);
+    };
+    if (auto refusal = SurveyRecording(o.packetsFile, o.sign, skipped, survey))
+      return Usage(err, "--packets: " + *refusal);
+    setup
+        .packets = RecordingPacketSource(o.packetsFile, o.sign, [&](std::size_t line, int64_t gap) {
+      std::fprintf(
+          err,
+          "signview: %s line %zu: the %lld.%03lld s since the packet before are shown as %lld s\n",
+          o.packetsFile.c_str(), line, static_cast<long long>(gap / 1000),
+          static_cast<long long>(gap % 1000), static_cast<long long>(kLongestGapMs / 1000));
+    });
   } else {
     setup.packets = PacketsEvery100Ms(o.packets);
   }
@@ -106,8 +133,15 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     if (!gif->Add(picture, static_cast<int>(kTickMs))) pictureRefused = true;
   };
   const auto onLog = [out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); };
-  RunSign(setup, onTick, onLog);
+  const SignRunResult result = RunSign(setup, onTick, onLog);
   std::fflush(out);
+  if (!result.fontRead) {
+    const char* font = FontFileName(std::atoi(choices.lines.c_str()));
+    std::fprintf(
+        err, "signview: %s\n",
+        UnreadableFontText(font ? font : choices.lines, setup.sign.fontDirectories).c_str());
+    return 1;
+  }
 
   std::vector<uint8_t> bytes;
   if (o.format == RenderFormat::Png) {

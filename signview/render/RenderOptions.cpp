@@ -7,9 +7,11 @@
 
 #include "CivilTime.h"
 #include "CodePage1250.h"
+#include "Excerpt.h"
 #include "IntegerText.h"
 #include "Packet.h"
 #include "PacketMailbox.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -24,38 +26,6 @@ std::string Lower(std::string s) {
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// The characters of UTF-8 text, or nothing when it is no valid UTF-8.
-std::optional<std::u32string> DecodeUtf8(std::string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, c = b & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (extra > 0 && i + extra >= text.size()) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = c << 6 | (next & 0x3F);
-    }
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    out += c;
-    i += 1 + extra;
-  }
-  return out;
 }
 
 std::optional<std::vector<uint8_t>> ParseHex(const std::string& text) {
@@ -86,8 +56,9 @@ RenderExit Refuse(const std::string& why) {
   return {2, "signview: " + why + "\nTry 'signview --render --help'."};
 }
 
+// An option and its value as a message quotes them: the value cut short.
 std::string Quoted(const std::string& name, const std::string& value) {
-  return "--" + name + " '" + value + "'";
+  return "--" + name + " '" + Excerpt(value) + "'";
 }
 
 }  // namespace
@@ -112,7 +83,11 @@ What the sign gets (packets arrive 100 ms apart, the first at the first tick):
   --text TEXT        a text packet (sent in Windows-1250); may be repeated
   --hex HEX          a whole packet as hexadecimal bytes ("02FF414203"); may
                      be repeated, in any order with --text
-  --packets FILE     the packets of a recording, at their recorded times
+  --packets FILE     the packets of a recording, at their recorded times (a
+                     gap of more than an hour between two packets is
+                     shortened to an hour, with a line on standard error)
+  --sign NAME        with --packets: only the packets of this sign of a wall's
+                     recording (needed when the recording holds several)
 
 The sign:
   --columns N        LED columns: 96, 120, 128, 144, 192 or 240
@@ -121,7 +96,8 @@ The sign:
   --color on|off     colour codes honoured
   --settings FILE    the settings file that gives the display type and the
                      parameters not given here (default: signview.INI beside
-                     the program); it is only read
+                     the program); it is only read. The display type used is
+                     printed on standard error
   --clock "YYYY-MM-DD HH:MM:SS"
                      the sign's clock at the first tick (default: now); it
                      runs on with the virtual time
@@ -133,6 +109,7 @@ The picture:
   --scale N          enlarges the window's picture N times (1 to 8, default 1)
   --phase a|b        for a PNG: flash phase A (all lit) or B (flashing dark);
                      default: the phase the last tick showed
+  --quiet            prints no line on the display type used
 
 The check:
   --expect GOLDEN    holds OUT against GOLDEN (a PNG for a PNG, a GIF for a
@@ -147,17 +124,19 @@ The check:
                      date, variables, the moving section, what was cut
   -h, --help         shows this help
 
-Exit codes: 0 written (and equal to GOLDEN), 1 OUT could not be written or
-differs from GOLDEN, 2 bad usage.
+Exit codes: 0 written (and equal to GOLDEN); 1 OUT could not be written, no
+font file for the display type could be read (the message names the folders
+searched), or OUT differs from GOLDEN; 2 bad usage or a recording that
+cannot be read.
 )";
 }
 
 std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std::string>& args) {
   static const std::map<std::string, bool> kTakesValue = {
-      {"render", true}, {"columns", true},  {"lines", true},   {"rows", true},
-      {"color", true},  {"settings", true}, {"clock", true},   {"text", true},
-      {"hex", true},    {"packets", true},  {"seconds", true}, {"scale", true},
-      {"phase", true},  {"help", false},    {"expect", true},  {"shown", true},
+      {"render", true},   {"columns", true}, {"lines", true}, {"rows", true}, {"color", true},
+      {"settings", true}, {"clock", true},   {"text", true},  {"hex", true},  {"packets", true},
+      {"seconds", true},  {"scale", true},   {"phase", true}, {"sign", true}, {"quiet", false},
+      {"help", false},    {"expect", true},  {"shown", true},
   };
   // Help wins wherever it stands, also right after --render ("signview
   // --render --help"); a text "--help" is given as --text=--help.
@@ -176,7 +155,18 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
     }
     const auto known = kTakesValue.find(name);
     if (known == kTakesValue.end()) return Refuse("unknown option '" + arg + "'");
-    if (!known->second) return Refuse("--" + name + " takes no value");
+    if (!known->second) {
+      if (inline_) return Refuse("--" + name + " takes no value");
+      if (name == "quiet") o.quiet = true;
+      continue;
+    }
+    // The file comes right after --render: an option there means it is
+    // missing ("--render --text hi"). A file named like an option is given
+    // as --render=--name.png.
+    if (name == "render" && !inline_ && i + 1 < args.size() && args[i + 1].rfind("--", 0) == 0)
+      return Refuse(
+          "--render needs the file to write right after it (--render OUT.png or "
+          "--render OUT.gif)");
     std::string value;
     if (inline_) {
       value = *inline_;
@@ -231,11 +221,12 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
       if (!text) return Refuse(Quoted(name, value) + " is not UTF-8 text");
       const Cp1250Text encoded = EncodeCp1250(*text);
       if (encoded.unencodableAt)
-        return Refuse(Quoted(name, value) + ": character " +
+        return Refuse(Quoted(name, value) + ": the character " +
+                      NameCharacter((*text)[*encoded.unencodableAt]) + " (character " +
                       std::to_string(*encoded.unencodableAt + 1) +
-                      " has no byte in the code page Windows-1250");
+                      ") has no byte in the code page Windows-1250");
       if (encoded.bytes.size() > PacketMailbox::kSize - kFraming)
-        return Refuse(Quoted(name, value.substr(0, 20) + "…") + " is longer than the " +
+        return Refuse(Quoted(name, value) + " is longer than the " +
                       std::to_string(PacketMailbox::kSize - kFraming) +
                       " bytes a packet to the sign can carry");
       o.packets.push_back(BuildPacket(encoded.bytes));
@@ -245,6 +236,9 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
       o.packets.push_back(std::move(*bytes));
     } else if (name == "packets") {
       o.packetsFile = value;
+    } else if (name == "sign") {
+      if (value.empty()) return Refuse("--sign needs a sign's name");
+      o.sign = value;
     } else if (name == "seconds") {
       double seconds = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
@@ -264,7 +258,8 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
       o.phaseA = v == "a";
     }
   }
-  if (!haveOut || o.out.empty()) return Refuse("--render needs the file to write");
+  if (!haveOut || o.out.empty())
+    return Refuse("--render needs the file to write (--render OUT.png or --render OUT.gif)");
   const std::string lower = Lower(o.out);
   if (EndsWith(lower, ".png")) {
     o.format = RenderFormat::Png;
@@ -281,5 +276,7 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
     return Refuse("--phase is for a PNG; a GIF shows the phases as they come");
   if (!o.packetsFile.empty() && !o.packets.empty())
     return Refuse("--packets cannot be mixed with --text or --hex");
+  if (!o.sign.empty() && o.packetsFile.empty())
+    return Refuse("--sign picks a sign's packets from a wall's recording; it needs --packets");
   return o;
 }

@@ -3,8 +3,8 @@
 //
 //   signview --render OUT [--columns N] [--lines N] [--rows N] [--color on|off]
 //            [--settings FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
-//            [--text TEXT]… [--hex HEX]… | [--packets FILE]
-//            [--seconds S] [--scale N] [--phase a|b] [--expect GOLDEN]
+//            [--text TEXT]… [--hex HEX]… | [--packets FILE [--sign NAME]]
+//            [--seconds S] [--scale N] [--phase a|b] [--quiet] [--expect GOLDEN]
 //            [--shown FILE.json]
 #include <cstdint>
 #include <optional>
@@ -26,9 +26,11 @@ struct RenderOptions {
   // Packets from --text and --hex, in the order given, each a whole packet.
   std::vector<std::vector<uint8_t>> packets;
   std::string packetsFile;       // --packets, a recording
+  std::string sign;              // --sign: only this sign's packets of a wall's recording
   std::optional<int64_t> ticks;  // --seconds in ticks of 100 ms (at least 1)
   int scale = 1;
   std::optional<bool> phaseA;  // --phase (PNG only)
+  bool quiet = false;          // --quiet: no line on the display type
   std::string expect;          // --expect: the golden file OUT must equal
   std::string shown;           // --shown: where what the rows show goes, as JSON
 };

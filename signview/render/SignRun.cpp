@@ -2,23 +2,28 @@
 
 #include <algorithm>
 
-std::vector<TimedPacket> PacketsEvery100Ms(const std::vector<std::vector<uint8_t>>& packets) {
-  std::vector<TimedPacket> out;
-  for (std::size_t i = 0; i < packets.size(); ++i)
-    out.push_back({static_cast<int64_t>(i) * kTickMs, packets[i]});
-  return out;
+PacketSource PacketsEvery100Ms(std::vector<std::vector<uint8_t>> packets) {
+  return [packets = std::move(packets),
+          next = std::size_t{0}]() mutable -> std::optional<TimedPacket> {
+    if (next == packets.size()) return std::nullopt;
+    const auto at = static_cast<int64_t>(next) * kTickMs;
+    return TimedPacket{at, std::move(packets[next++])};
+  };
 }
 
-std::vector<TimedPacket> PacketsOfRecording(const Recording& recording) {
-  std::vector<TimedPacket> out;
-  if (recording.packets.empty()) return out;
-  const int64_t first = recording.packets.front().ms;
-  int64_t at = 0;
-  for (const RecordedPacket& p : recording.packets) {
-    at = std::max(at, p.ms - first);
-    out.push_back({at, p.bytes});
+int64_t RecordedTimes::Next(int64_t ms, int64_t* gapMs) {
+  if (gapMs) *gapMs = 0;
+  if (!latest_) {
+    latest_ = ms;
+    return at_;
   }
-  return out;
+  if (ms > *latest_) {
+    const int64_t gap = ms - *latest_;
+    if (gap > kLongestGapMs && gapMs) *gapMs = gap;
+    at_ += std::min(gap, kLongestGapMs);
+    latest_ = ms;
+  }
+  return at_;
 }
 
 SignRunResult RunSign(const SignRunSetup& setup, const OfflineSign::TickHandler& onTick,
@@ -29,11 +34,24 @@ SignRunResult RunSign(const SignRunSetup& setup, const OfflineSign::TickHandler&
     if (onTick) onTick(at, snapshot);
   });
   if (onLog) sign.OnLog(onLog);
-  for (const TimedPacket& p : setup.packets) sign.Deliver(p.atMs, p.bytes);
-  const int64_t last = setup.packets.empty() ? 0 : setup.packets.back().atMs;
+  // The first tick reads the font file; a sign without one ends there.
+  const auto fontMissing = [&] { return sign.Now() > 0 && !sign.FontRead(); };
+  int64_t last = 0;
+  while (const auto p = setup.packets ? setup.packets() : std::nullopt) {
+    sign.Deliver(p->atMs, p->bytes);
+    last = p->atMs;
+    if (fontMissing()) {
+      result.fontRead = false;
+      return result;
+    }
+  }
   result.lastPacketTick = TickAtOrAfter(std::max<int64_t>(last, sign.Now()));
   // The tick that takes the last packet, and what it started.
   sign.RunUntil(result.lastPacketTick + 1);
+  if (fontMissing()) {
+    result.fontRead = false;
+    return result;
+  }
   int64_t ticks = 1;
   if (setup.ticks) {
     ticks = std::max<int64_t>(*setup.ticks, 1);

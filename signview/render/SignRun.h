@@ -15,24 +15,43 @@
 #include <vector>
 
 #include "OfflineSign.h"
-#include "PacketRecording.h"
 
 struct TimedPacket {
   int64_t atMs = 0;  // since the sign started
   std::vector<uint8_t> bytes;
 };
 
-// Packets the command line gives, one every 100 ms from 0.
-std::vector<TimedPacket> PacketsEvery100Ms(const std::vector<std::vector<uint8_t>>& packets);
+// The packets of a run, one per call in time order; nothing after the last.
+// A run asks for each packet when its time has come, so a source that
+// reads a file holds one packet at a time.
+using PacketSource = std::function<std::optional<TimedPacket>()>;
 
-// A recording's packets at their recorded times, moved so the first comes
-// at 0; a packet recorded earlier than the one before it (a clock that went
-// back) comes at the same time as that one.
-std::vector<TimedPacket> PacketsOfRecording(const Recording& recording);
+// Packets the command line gives, one every 100 ms from 0.
+PacketSource PacketsEvery100Ms(std::vector<std::vector<uint8_t>> packets);
+
+// The longest time between two packets of a recording that a run shows: a
+// longer gap is shortened to this, so a run takes time in proportion to
+// what it shows.
+inline constexpr int64_t kLongestGapMs = 3600 * 1000;
+
+// The times of a recording's packets on the sign's clock: the first at 0,
+// each later one after the time recorded between it and the latest before
+// it, at most kLongestGapMs; a packet recorded earlier than one before it
+// (a clock that went back) comes at the same time as the packet before it.
+class RecordedTimes {
+public:
+  // The time of the next packet, recorded at ms. When its gap was
+  // shortened, *gapMs (when given) is set to the recorded gap, else to 0.
+  int64_t Next(int64_t ms, int64_t* gapMs = nullptr);
+
+private:
+  std::optional<int64_t> latest_;  // the latest recorded ms so far
+  int64_t at_ = 0;                 // the time of the packet before
+};
 
 struct SignRunSetup {
   OfflineSignSetup sign;
-  std::vector<TimedPacket> packets;  // in time order
+  PacketSource packets;  // none: no packet
   // Ticks from the one that takes the last packet; none: 1 for a picture,
   // the sign's cycle (OfflineSign::CycleTicks) for an animation.
   std::optional<int64_t> ticks;
@@ -42,6 +61,8 @@ struct SignRunSetup {
 struct SignRunResult {
   int64_t ticks = 0;           // ticks shown in all
   int64_t lastPacketTick = 0;  // the time of the tick that took the last packet
+  // False when the sign's first tick read no font file; the run ends there.
+  bool fontRead = true;
 };
 
 // Runs the sign; onTick gets every tick in order, onLog every log line.

@@ -1,8 +1,10 @@
 #include "HeadlessProgram.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 
 #include "HttpView.h"
@@ -14,6 +16,7 @@
 
 namespace {
 constexpr std::size_t kTerminalLogLines = 8;
+constexpr int kResizeCheckMs = 250;
 
 QString Text(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -65,14 +68,25 @@ std::optional<QString> HeadlessProgram::Start() {
     http_->SetHistory(&runtime_.History());
     const QHostAddress bind(options_.httpBind);
     if (bind.isNull()) return "--http-bind '" + options_.httpBind + "' is no IP address";
-    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort));
+    QString error;
+    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort), &error);
     if (httpPort_ == 0)
-      return QString("cannot serve HTTP on %1 port %2")
+      return QString("cannot serve HTTP on %1 port %2: %3")
           .arg(options_.httpBind)
-          .arg(*options_.httpPort);
+          .arg(*options_.httpPort)
+          .arg(error);
   }
 
-  if (onTerminal_) std::fputs("\x1b[2J\x1b[?25l", out_);
+  if (onTerminal_) {
+    std::fputs("\x1b[2J\x1b[?25l", out_);
+    // The picture follows a resize of the terminal also while it stays.
+    auto* resize = new QTimer(this);
+    connect(resize, &QTimer::timeout, this, [this] {
+      if (TerminalWidth() == terminalWidth_) return;
+      if (auto snapshot = runtime_.State().Latest()) DrawTerminal(*snapshot);
+    });
+    resize->start(kResizeCheckMs);
+  }
   runtime_.StartEngine();
   started_ = true;
   startLine_ = StartLine();
@@ -146,11 +160,22 @@ void HeadlessProgram::ShowTick(const EngineSnapshot& snapshot) {
   if (onTerminal_) DrawTerminal(snapshot);
 }
 
+int HeadlessProgram::TerminalWidth() const {
+  winsize size{};
+  return ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 void HeadlessProgram::DrawTerminal(const EngineSnapshot& snapshot) {
-  std::string frame = RenderTerminal(snapshot);
+  // After a resize, what the old lines left is cleared first.
+  const int width = TerminalWidth();
+  std::string frame = width != terminalWidth_ ? "\x1b[2J" : "";
+  terminalWidth_ = width;
+  frame += RenderTerminal(snapshot, width);
   // The start line stays under the sign: the terminal is cleared at start.
-  frame += startLine_.toStdString() + "\x1b[K\n";
-  for (const QString& line : recentLines_) frame += line.toStdString() + "\x1b[K\n";
+  // The lines under the sign are cut as the sign is, so none wraps.
+  frame += FitTerminalLine(startLine_.toStdString(), width) + "\x1b[K\n";
+  for (const QString& line : recentLines_)
+    frame += FitTerminalLine(line.toStdString(), width) + "\x1b[K\n";
   frame += "\x1b[J";
   std::fputs(frame.c_str(), out_);
   std::fflush(out_);

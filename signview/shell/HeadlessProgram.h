@@ -45,6 +45,8 @@ private:
   void ShowTick(const EngineSnapshot& snapshot);
   // The sign, the start line and the recent log lines in the terminal.
   void DrawTerminal(const EngineSnapshot& snapshot);
+  // The terminal's columns (0: unknown, as a new pseudo-terminal says).
+  int TerminalWidth() const;
   // The start line: what the run is (geometry, ports, the live page).
   QString StartLine();
 
@@ -58,6 +60,7 @@ private:
   QString snapshotError_;            // the last failure to write the snapshot
   std::deque<QString> recentLines_;  // shown under the sign in the terminal
   bool onTerminal_ = false;          // --terminal on a real terminal
+  int terminalWidth_ = 0;            // the terminal's columns at the last frame (0: unknown)
   std::string lastPlainFrame_;       // --terminal into a file or pipe
   bool started_ = false;
   bool stopped_ = false;

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QHostAddress>
 
+#include "Excerpt.h"
 #include "IntegerText.h"
 #include "LumidotVersion.h"
 #include "PortNumber.h"
@@ -41,6 +42,9 @@ std::function<std::optional<int>(const QString&)> ItemOf(const DisplayList& list
   };
 }
 
+// A value as a refusal quotes it: cut short.
+QString Cut(const QString& value) { return QString::fromStdString(Excerpt(value.toStdString())); }
+
 std::optional<int> PacketPort(const QString& text) { return ParsePort(text.toStdString()); }
 
 // The HTTP view's port: a port number, or 0 for any free port.
@@ -64,9 +68,9 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Runs without a window, the display started at once; "
                                     "log lines go to standard output.");
   const QCommandLineOption terminal("terminal",
-                                    "Draws the sign in the terminal whenever it changes (into a "
-                                    "file or pipe: plain frames, a character "
-                                    "per LED, each picture once).");
+                                    "Draws the sign in the terminal whenever it changes, cut "
+                                    "at the terminal's width (into a file or pipe: plain "
+                                    "frames, a character per LED, each picture once).");
   const auto& [columnList, lineList, rowList] = kDisplayLists;
   const QCommandLineOption columns("columns", "LED columns: " + ItemsText(columnList) + ".", "n");
   const QCommandLineOption lines("lines", "LED lines per row: " + ItemsText(lineList) + ".", "n");
@@ -77,7 +81,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
       "snapshot", "Writes the sign's picture as PNG whenever it changes.", "file");
   const QCommandLineOption http("http", "Serves the sign over HTTP on this port.", "port");
   const QCommandLineOption httpBind("http-bind",
-                                    "Address the HTTP view listens on "
+                                    "With --http: the address the HTTP view listens on "
                                     "(default 127.0.0.1).",
                                     "address");
   const QCommandLineOption clock("clock", "Starts the sign's clock at this local time.",
@@ -118,7 +122,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     return CommandLineExit{0, parser.helpText().replace("<executable_name>", "signview")};
   if (parser.isSet(version)) return CommandLineExit{0, QString("signview ") + kLumidotVersion};
   if (!parser.positionalArguments().isEmpty())
-    return refuse("unexpected argument '" + parser.positionalArguments().first() + "'");
+    return refuse("unexpected argument '" + Cut(parser.positionalArguments().first()) + "'");
   if (parser.isSet(wallExample)) {
     // Consecutive ports from the first up to the highest port.
     int firstPort = 10001;
@@ -126,7 +130,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
       const std::optional<int> chosen = PacketPort(parser.value(port));
       if (!chosen)
         return refuse(QString("--port '%1' is not %2")
-                          .arg(parser.value(port),
+                          .arg(Cut(parser.value(port)),
                                QString::fromLatin1(kPortRangeText.data(), kPortRangeText.size())));
       firstPort = *chosen;
     }
@@ -135,7 +139,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     const std::optional<int32_t> count = ParseInteger(text.toStdString());
     if (!count || *count < 1 || *count > mostSigns)
       return refuse(QString("--wall-example '%1' is not a number from 1 to %2 (ports %3 to %4)")
-                        .arg(text)
+                        .arg(Cut(text))
                         .arg(mostSigns)
                         .arg(firstPort)
                         .arg(kHighestPort));
@@ -166,7 +170,8 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     const QString text = parser.value(n.option);
     n.into = n.read(text);
     if (!n.into)
-      return refuse(QString("--%1 '%2' is not %3").arg(n.option.names().first(), text, n.what));
+      return refuse(
+          QString("--%1 '%2' is not %3").arg(n.option.names().first(), Cut(text), n.what));
   }
   if (parser.isSet(color)) {
     const QString text = parser.value(color).toLower();
@@ -175,7 +180,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     else if (text == "off" || text == "0" || text == "no")
       o.color = false;
     else
-      return refuse("--color '" + parser.value(color) + "' is not on or off");
+      return refuse("--color '" + Cut(parser.value(color)) + "' is not on or off");
   }
   o.snapshot = parser.value(snapshot);
   o.settings = parser.value(settings);
@@ -184,12 +189,12 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   if (parser.isSet(httpBind)) {
     o.httpBind = parser.value(httpBind);
     if (QHostAddress(o.httpBind).isNull())
-      return refuse("--http-bind '" + o.httpBind + "' is not an IP address");
+      return refuse("--http-bind '" + Cut(o.httpBind) + "' is not an IP address");
   }
   if (parser.isSet(clock)) {
     const QDateTime start = QDateTime::fromString(parser.value(clock), "yyyy-MM-dd HH:mm:ss");
     if (!start.isValid())
-      return refuse("--clock '" + parser.value(clock) + "' is not YYYY-MM-DD HH:MM:SS");
+      return refuse("--clock '" + Cut(parser.value(clock)) + "' is not YYYY-MM-DD HH:MM:SS");
     o.clock = start;
   }
   o.wall = parser.value(wall);
@@ -203,6 +208,8 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
         return refuse("--" + one->names().first() +
                       " sets one sign; a wall's signs are set in the wall file");
   }
+  // The address is the HTTP view's: alone it would be taken and do nothing.
+  if (parser.isSet(httpBind) && !o.httpPort) return refuse("--http-bind needs --http");
   const bool windowless = o.headless;
   if (!windowless && (o.terminal || !o.snapshot.isEmpty() || o.httpPort))
     return refuse("--terminal, --snapshot and --http need --headless");

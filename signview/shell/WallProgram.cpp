@@ -60,11 +60,13 @@ std::optional<WallProgram::StartFailure> WallProgram::Start(
     const QHostAddress bind(options_.httpBind);
     if (bind.isNull())
       return StartFailure{2, "--http-bind '" + options_.httpBind + "' is no IP address"};
-    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort));
+    QString error;
+    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort), &error);
     if (httpPort_ == 0)
-      return StartFailure{1, QString("cannot serve HTTP on %1 port %2")
+      return StartFailure{1, QString("cannot serve HTTP on %1 port %2: %3")
                                  .arg(options_.httpBind)
-                                 .arg(*options_.httpPort)};
+                                 .arg(*options_.httpPort)
+                                 .arg(error)};
   }
   for (Sign& sign : signs_) {
     sign.runtime->StartEngine();

@@ -3,7 +3,7 @@
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
     : QObject(parent),
       pages_(state, std::move(addState)),
-      waits_(state, [this] { return *pages_.Answer("state.json", {}); }),
+      waits_(state, [this, &state] { return JsonResponse(pages_.StateJson(*state.Latest())); }),
       server_(std::make_unique<HttpServer>()),
       push_(new LedPush(
           1,
@@ -12,20 +12,23 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
             return std::vector<int>{0};
           },
           [&state](int) { return state.Latest(); }, this)) {
+  pages_.SetWorkers(&workers_);
   for (const char* name :
-       {"display.png", "animation.gif", "state.json", "log", "packets.json", "shown.json"})
-    server_->Get(QString("/") + name, [this, name = QString(name)](const HttpRequest& request) {
-      return *pages_.Answer(name, request);
+       {"", "display.png", "animation.gif", "state.json", "log", "packets.json", "shown.json"})
+    server_->GetLater(QString("/") + name, [this, name = QString(name)](const HttpRequest& request,
+                                                                        HttpServer::Reply reply) {
+      pages_.Answer(name, request, reply);
     });
   server_->GetLater("/wait", [this](const HttpRequest& request, HttpServer::Reply reply) {
     waits_.Take(request, std::move(reply));
   });
-  server_->Get("/", [this](const HttpRequest& request) { return *pages_.Answer("", request); });
   server_->Get("/leds.js", [](const HttpRequest&) {
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
-  server_->Upgrade("/leds",
-                   [this](QTcpSocket* socket, const HttpRequest&) { push_->Take(socket); });
+  server_->Upgrade(
+      "/leds",
+      [this](QTcpSocket* socket, const HttpRequest& request) { push_->Take(socket, request); },
+      [this](const HttpRequest& request) { return push_->Serves(request.path); });
 }
 
 HttpView::~HttpView() {
@@ -34,6 +37,6 @@ HttpView::~HttpView() {
   push_ = nullptr;
 }
 
-quint16 HttpView::Listen(const QHostAddress& address, quint16 port) {
-  return server_->Listen(address, port);
+quint16 HttpView::Listen(const QHostAddress& address, quint16 port, QString* error) {
+  return server_->Listen(address, port, error);
 }

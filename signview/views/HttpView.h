@@ -5,6 +5,7 @@
 //                      (?phase=a or ?phase=b: that flash phase; ?scale=N)
 //   GET /animation.gif the last seconds as an animated GIF (?seconds=N,
 //                      ?scale=N; PictureAnswers.h), with a history
+//                      (both made on worker threads, PictureWorkers.h)
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
 //   GET /packets.json  the last packets taken, explained (PacketsJson.h)
@@ -30,6 +31,7 @@
 #include "HttpServer.h"
 #include "LedPush.h"
 #include "PacketWaits.h"
+#include "PictureWorkers.h"
 #include "SignHistory.h"
 #include "SignPages.h"
 #include "SignState.h"
@@ -43,8 +45,8 @@ public:
   ~HttpView() override;
 
   // Listens on address:port (port 0: any free port). Returns the port, or 0
-  // when it cannot listen.
-  quint16 Listen(const QHostAddress& address, quint16 port);
+  // when it cannot listen, with the reason in *error when given.
+  quint16 Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
 
   // Serves /animation.gif from history (none: 404); it must outlive the
   // view.
@@ -61,10 +63,14 @@ public:
   // The JSON of /state.json for a snapshot (also used by tests).
   QJsonObject StateJson(const EngineSnapshot& snapshot) const { return pages_.StateJson(snapshot); }
 
+  // Where the pictures are made.
+  PictureWorkers& Workers() { return workers_; }
+
   // The server, for more routes and its limits.
   HttpServer& Server() { return *server_; }
 
 private:
+  PictureWorkers workers_;
   SignPages pages_;
   PacketWaits waits_;
   std::unique_ptr<HttpServer> server_;

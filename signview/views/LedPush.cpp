@@ -3,8 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include "LedFrame.h"
 
@@ -26,80 +24,66 @@ LedPush::LedPush(int signs, Follows follows, Latest latest, QObject* parent)
       signs_(signs),
       followsOf_(std::move(follows)),
       latest_(std::move(latest)),
-      server_(new QWebSocketServer("signview", QWebSocketServer::NonSecureMode, this)),
-      status_(static_cast<std::size_t>(signs)) {
-  connect(server_, &QWebSocketServer::newConnection, this, &LedPush::Accept);
-}
+      status_(static_cast<std::size_t>(signs)) {}
 
 LedPush::~LedPush() {
   for (Client& client : clients_) {
-    client.socket->disconnect(this);
-    client.socket->abort();
+    client.link->disconnect(this);
+    delete client.link;
   }
 }
 
-void LedPush::Take(QTcpSocket* socket) {
-  // Ours until the handshake makes a QWebSocket of it (or fails): ends
-  // with the push at the latest.
-  socket->setParent(this);
-  server_->handleConnection(socket);
-}
-
-void LedPush::Accept() {
-  while (QWebSocket* socket = server_->nextPendingConnection()) {
-    socket->setParent(this);
-    const auto follows = followsOf_(socket->requestUrl().path());
-    if (!follows) {
-      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "no such stream");
-      socket->deleteLater();
-      continue;
-    }
-    Client client;
-    client.socket = socket;
-    client.follows.assign(static_cast<std::size_t>(signs_), false);
-    client.stale.assign(static_cast<std::size_t>(signs_), false);
-    for (int sign : *follows)
-      if (sign >= 0 && sign < signs_) client.follows[static_cast<std::size_t>(sign)] = true;
-    // Queued: a socket may end while Publish goes through the clients.
-    connect(
-        socket, &QWebSocket::disconnected, this,
-        [this, socket] {
-          std::erase_if(clients_, [socket](const Client& c) { return c.socket == socket; });
-          socket->deleteLater();
-        },
-        Qt::QueuedConnection);
-    connect(socket, &QWebSocket::bytesWritten, this, [this, socket] { CatchUp(socket); });
-    clients_.push_back(client);
-    // What the signs show now, and their last lines, so the page starts whole.
-    Client& added = clients_.back();
-    for (int sign = 0; sign < signs_; ++sign) {
-      if (!added.follows[static_cast<std::size_t>(sign)]) continue;
-      if (auto snapshot = latest_(sign)) Send(added, sign, Frame(sign, *snapshot));
-      const QString& status = status_[static_cast<std::size_t>(sign)];
-      if (!status.isEmpty()) socket->sendTextMessage(StatusText(sign, status));
-    }
+void LedPush::Take(QTcpSocket* socket, const HttpRequest& request) {
+  auto* link = new WebSocketLink(socket, request, linkLimits_, this);
+  const auto follows = followsOf_(link->Path());
+  if (!follows) {
+    link->Close(websocket::kProtocolError, "no such stream");
+    connect(link, &WebSocketLink::ended, link, &QObject::deleteLater);
+    return;
+  }
+  Client client;
+  client.link = link;
+  client.follows.assign(static_cast<std::size_t>(signs_), false);
+  client.stale.assign(static_cast<std::size_t>(signs_), false);
+  for (int sign : *follows)
+    if (sign >= 0 && sign < signs_) client.follows[static_cast<std::size_t>(sign)] = true;
+  // ended comes later than the call that ended the link, so Publish never
+  // sees the list change under it.
+  connect(link, &WebSocketLink::ended, this, [this, link] {
+    std::erase_if(clients_, [link](const Client& c) { return c.link == link; });
+    link->deleteLater();
+  });
+  connect(link, &WebSocketLink::written, this, [this, link] { CatchUp(link); });
+  clients_.push_back(client);
+  // What the signs show now, and their last lines, so the page starts whole.
+  Client& added = clients_.back();
+  for (int sign = 0; sign < signs_; ++sign) {
+    if (!added.follows[static_cast<std::size_t>(sign)]) continue;
+    if (auto snapshot = latest_(sign)) Send(added, sign, Frame(sign, *snapshot));
+    const QString& status = status_[static_cast<std::size_t>(sign)];
+    if (!status.isEmpty()) link->SendText(StatusText(sign, status).toUtf8());
   }
 }
 
-LedPush::Client* LedPush::Find(QWebSocket* socket) {
+LedPush::Client* LedPush::Find(WebSocketLink* link) {
   for (Client& client : clients_)
-    if (client.socket == socket) return &client;
+    if (client.link == link) return &client;
   return nullptr;
 }
 
 void LedPush::Send(Client& client, int sign, const QByteArray& frame) {
   if (frame.isEmpty()) return;
-  if (client.socket->bytesToWrite() > kMaxQueuedBytes) {
+  if (client.link->Queued() > kHoldBackBytes) {
     client.stale[static_cast<std::size_t>(sign)] = true;
     return;
   }
   client.stale[static_cast<std::size_t>(sign)] = false;
-  client.socket->sendBinaryMessage(frame);
+  client.link->SendBinary(frame);
 }
 
-void LedPush::CatchUp(QWebSocket* socket) {
-  Client* client = Find(socket);
-  if (!client || socket->bytesToWrite() > kMaxQueuedBytes) return;
+void LedPush::CatchUp(WebSocketLink* link) {
+  Client* client = Find(link);
+  if (!client || link->Queued() > kHoldBackBytes) return;
   for (int sign = 0; sign < signs_; ++sign) {
     if (!client->stale[static_cast<std::size_t>(sign)]) continue;
     if (auto snapshot = latest_(sign)) Send(*client, sign, Frame(sign, *snapshot));
@@ -119,10 +103,10 @@ void LedPush::Publish(int sign, const EngineSnapshot& snapshot) {
 void LedPush::PublishStatus(int sign, const QString& line) {
   if (sign < 0 || sign >= signs_) return;
   status_[static_cast<std::size_t>(sign)] = line;
-  QString text;
+  QByteArray text;
   for (Client& client : clients_) {
     if (!client.follows[static_cast<std::size_t>(sign)]) continue;
-    if (text.isEmpty()) text = StatusText(sign, line);
-    client.socket->sendTextMessage(text);
+    if (text.isEmpty()) text = StatusText(sign, line).toUtf8();
+    client.link->SendText(text);
   }
 }

@@ -5,13 +5,15 @@
 // at once, then only changes; a page that follows no change gets nothing.
 //
 // The HTTP server hands it the connections that ask for a WebSocket
-// (HttpServer::Upgrade): a QWebSocketServer in non-secure mode that never
-// listens itself takes them with handleConnection, so the pages reach it
-// on the HTTP view's own port and within its connection limit.
+// (HttpServer::Upgrade), checked and within its places for WebSockets;
+// each becomes a WebSocketLink, so the pages reach it on the HTTP view's
+// own port, and what a client sends or leaves unread is bounded there.
 //
-// A client that does not read is not buffered without end: while more
-// than kMaxQueuedBytes wait for it, a sign's newer picture replaces the
-// one not yet sent, and goes out once the client has read.
+// A client that reads slowly is not buffered without end: while more
+// than kHoldBackBytes wait for it, a sign's newer picture replaces the
+// one not yet sent, and goes out once the client has read. Every byte
+// queued for a client counts towards kMaxQueuedBytes, past which it is
+// dropped; one that answers no ping in time is dropped too.
 //
 // Main thread only.
 #include <cstdint>
@@ -23,15 +25,16 @@
 #include <QString>
 
 #include "EngineSnapshot.h"
+#include "HttpMessage.h"
+#include "WebSocketLink.h"
 
 class QTcpSocket;
-class QWebSocket;
-class QWebSocketServer;
 
 class LedPush : public QObject {
   Q_OBJECT
 public:
   static constexpr qint64 kMaxQueuedBytes = 1 << 20;
+  static constexpr qint64 kHoldBackBytes = 256 * 1024;
 
   // The signs a request path follows (their numbers), or none when the
   // path is no stream.
@@ -42,8 +45,14 @@ public:
   LedPush(int signs, Follows follows, Latest latest, QObject* parent = nullptr);
   ~LedPush() override;
 
-  // Takes a connection that asks for a WebSocket; the push owns it from now.
-  void Take(QTcpSocket* socket);
+  // Whether path is a stream of the push (the HTTP server's filter for
+  // its upgrade routes).
+  bool Serves(const QString& path) const { return followsOf_(path).has_value(); }
+  // Takes a connection that asks for a WebSocket (handed over by the HTTP
+  // server, request checked); the push owns it from now.
+  void Take(QTcpSocket* socket, const HttpRequest& request);
+  // The limits of the links made from now (tests shorten the pings).
+  void SetLinkLimits(const WebSocketLink::Limits& limits) { linkLimits_ = limits; }
 
   // Sign number's picture changed: snapshot is what it shows now.
   void Publish(int sign, const EngineSnapshot& snapshot);
@@ -55,19 +64,18 @@ public:
 
 private:
   struct Client {
-    QWebSocket* socket = nullptr;
+    WebSocketLink* link = nullptr;
     std::vector<bool> follows;  // by sign
     std::vector<bool> stale;    // a picture was held back
   };
-  void Accept();
   void Send(Client& client, int sign, const QByteArray& frame);
-  void CatchUp(QWebSocket* socket);
-  Client* Find(QWebSocket* socket);
+  void CatchUp(WebSocketLink* link);
+  Client* Find(WebSocketLink* link);
 
   int signs_;
   Follows followsOf_;
   Latest latest_;
-  QWebSocketServer* server_;
+  WebSocketLink::Limits linkLimits_;
   std::vector<Client> clients_;
   std::vector<QString> status_;  // by sign
 };

@@ -31,26 +31,32 @@ std::optional<int> Number(const QUrlQuery& query, const QString& name, int min, 
 
 }  // namespace
 
-HttpAnswer DisplayPngAnswer(const SignState& state, const QUrlQuery& query) {
+PictureStep DisplayPngStep(const SignState& state, const QUrlQuery& query) {
   const QString phase = query.queryItemValue("phase").toLower();
   if (!phase.isEmpty() && phase != "a" && phase != "b") return Text(400, "phase is a or b");
   const auto scale = Number(query, "scale", 1, kMaxServedScale, 1);
   if (!scale) return Text(400, "scale is a whole number from 1 to 4");
-  const auto snapshot = state.Latest();
+  auto snapshot = state.Latest();
   if (!snapshot) return Text(503, "the sign has not shown a tick yet");
   const bool phaseA = phase.isEmpty() ? snapshot->flashPhase == 1 : phase == "a";
-  return {200, "image/png", EncodePng(ScalePicture(RenderPicture(*snapshot, phaseA), *scale))};
+  return PictureWork([snapshot = std::move(*snapshot), phaseA, scale = *scale]() -> HttpAnswer {
+    return {200, "image/png", EncodePng(ScalePicture(RenderPicture(snapshot, phaseA), scale))};
+  });
 }
 
-HttpAnswer AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query) {
+PictureStep AnimationGifStep(const SignHistory* history, const QUrlQuery& query) {
   if (!history) return Text(404, "this sign keeps no history");
   const auto seconds = Number(query, "seconds", 1, kMaxAnimationSeconds, kDefaultAnimationSeconds);
   if (!seconds) return Text(400, "seconds is a whole number from 1 to 60");
   const auto scale = Number(query, "scale", 1, kMaxServedScale, 1);
   if (!scale) return Text(400, "scale is a whole number from 1 to 4");
-  const auto gif = HistoryGif(history->Recent(int64_t{*seconds} * 1000), *scale);
-  if (!gif) return Text(503, "the sign has shown nothing in that time");
-  return {
-      200, "image/gif",
-      QByteArray(reinterpret_cast<const char*>(gif->data()), static_cast<qsizetype>(gif->size()))};
+  // The copy shares the history's rows (they are never changed).
+  auto pictures = history->Recent(int64_t{*seconds} * 1000);
+  return PictureWork([pictures = std::move(pictures), scale = *scale]() -> HttpAnswer {
+    const auto gif = HistoryGif(pictures, scale);
+    if (!gif) return Text(503, "the sign has shown nothing in that time");
+    return {200, "image/gif",
+            QByteArray(reinterpret_cast<const char*>(gif->data()),
+                       static_cast<qsizetype>(gif->size()))};
+  });
 }

@@ -9,6 +9,15 @@
 //                        ?seconds=N: 1 to 60 (default 10); ?scale=N as above
 // A bad query gets 400 with the reason, a sign that has shown nothing yet
 // 503.
+//
+// Making a picture, and more so an animation, takes long on a large sign,
+// so each answer comes in two steps: what is read from the sign (checked
+// query, a copy of the snapshot or of the history) on the thread that owns
+// it, and the work that makes the picture from that copy, on any thread
+// (PictureWorkers.h runs it on a worker).
+#include <functional>
+#include <variant>
+
 #include <QByteArray>
 #include <QUrlQuery>
 
@@ -19,13 +28,20 @@ struct HttpAnswer {
   int status = 200;
   QByteArray type;  // the Content-Type
   QByteArray body;
+  int retryAfterSeconds = 0;  // when above 0, a Retry-After field
 };
+
+// The work that makes a picture's answer from a copy of what the sign
+// showed; it holds no reference to the sign and may run on any thread.
+using PictureWork = std::function<HttpAnswer()>;
+// The answer at once (a bad query, nothing to show), or the work to make it.
+using PictureStep = std::variant<HttpAnswer, PictureWork>;
 
 inline constexpr int kMaxServedScale = 4;
 inline constexpr int kMaxAnimationSeconds = 60;
 inline constexpr int kDefaultAnimationSeconds = 10;
 
-HttpAnswer DisplayPngAnswer(const SignState& state, const QUrlQuery& query);
+PictureStep DisplayPngStep(const SignState& state, const QUrlQuery& query);
 
 // history may be null: a sign that keeps none answers 404.
-HttpAnswer AnimationGifAnswer(const SignHistory* history, const QUrlQuery& query);
+PictureStep AnimationGifStep(const SignHistory* history, const QUrlQuery& query);

@@ -1,5 +1,7 @@
 #include "SignPages.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,16 +14,21 @@
 
 namespace {
 
+// Bytes as text in the sign's code page.
+QString Decoded(std::span<const uint8_t> bytes) {
+  const std::u32string text = DecodeCp1250(bytes);
+  return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Bytes up to the first zero, in hex and as text (the sign's code page).
 QJsonObject BytesJson(const uint8_t* bytes, std::size_t size) {
   std::size_t n = 0;
   while (n < size && bytes[n] != 0) ++n;
-  const std::u32string text = DecodeCp1250(std::span<const uint8_t>(bytes, n));
   return {{"hex", QString::fromLatin1(
                       QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n))
                           .toHex(' ')
                           .toUpper())},
-          {"text", QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()))}};
+          {"text", Decoded(std::span<const uint8_t>(bytes, n))}};
 }
 
 // An answer of the picture pages, never cached: each asks for the sign now.
@@ -31,11 +38,36 @@ HttpResponse Response(const HttpAnswer& answer) {
   response.type = answer.type;
   response.body = answer.body;
   response.headers.emplace_back("Cache-Control", "no-store");
+  if (answer.retryAfterSeconds > 0)
+    response.headers.emplace_back("Retry-After", QByteArray::number(answer.retryAfterSeconds));
   return response;
+}
+
+// A whole number of 64 bits written in decimal digits only.
+std::optional<uint64_t> WholeNumber64(const QString& text) {
+  if (text.isEmpty() || text.size() > 20) return std::nullopt;
+  for (const QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+  bool ok = false;
+  const qulonglong value = text.toULongLong(&ok);
+  if (!ok) return std::nullopt;
+  return value;
 }
 
 HttpResponse NotYet() { return HttpResponse::Text(503, "the sign has not shown a tick yet"); }
 }  // namespace
+
+QJsonValue TextEndJson(const EngineSnapshot& s) {
+  constexpr uint8_t kEndByte = 0x03;
+  std::size_t n = 0;
+  while (n < sizeof s.text && s.text[n] != 0) ++n;
+  const std::span<const uint8_t> text(s.text, n);
+  const auto end = std::find(text.begin(), text.end(), kEndByte);
+  if (end == text.end()) return QJsonValue::Null;
+  const auto at = static_cast<std::size_t>(end - text.begin());
+  return QJsonObject{
+      {"at", static_cast<qint64>(at)}, {"hex", "03"}, {"after", Decoded(text.subspan(at + 1))}};
+}
 
 HttpResponse JsonResponse(const QJsonObject& object) {
   HttpResponse response;
@@ -67,11 +99,29 @@ std::optional<std::string> ShownJsonOf(const EngineSnapshot& s,
   return explain::ShownJson(*shown, sign);
 }
 
-std::optional<HttpResponse> SignPages::Answer(const QString& name,
-                                              const HttpRequest& request) const {
+bool SignPages::Answer(const QString& name, const HttpRequest& request,
+                       const HttpServer::Reply& reply) const {
+  if (name == "display.png" || name == "animation.gif") {
+    PictureStep step = name == "display.png" ? DisplayPngStep(state_, request.query)
+                                             : AnimationGifStep(history_, request.query);
+    if (auto* now = std::get_if<HttpAnswer>(&step)) {
+      reply(Response(*now));
+    } else if (workers_) {
+      workers_->Run(std::get<PictureWork>(std::move(step)),
+                    [reply](const HttpAnswer& answer) { reply(Response(answer)); });
+    } else {
+      reply(Response(std::get<PictureWork>(step)()));
+    }
+    return true;
+  }
+  std::optional<HttpResponse> answer = AnswerNow(name, request);
+  if (answer) reply(std::move(*answer));
+  return answer.has_value();
+}
+
+std::optional<HttpResponse> SignPages::AnswerNow(const QString& name,
+                                                 const HttpRequest& request) const {
   if (name.isEmpty()) return ResourceResponse(":/web/index.html", "text/html; charset=utf-8");
-  if (name == "display.png") return Response(DisplayPngAnswer(state_, request.query));
-  if (name == "animation.gif") return Response(AnimationGifAnswer(history_, request.query));
   if (name == "state.json") {
     const auto snapshot = state_.Latest();
     if (!snapshot) return NotYet();
@@ -95,7 +145,13 @@ std::optional<HttpResponse> SignPages::Answer(const QString& name,
     return response;
   }
   if (name == "log") {
-    const uint64_t since = request.query.queryItemValue("since").toULongLong();
+    uint64_t since = 0;
+    if (request.query.hasQueryItem("since")) {
+      const auto value = WholeNumber64(request.query.queryItemValue("since"));
+      if (!value)
+        return HttpResponse::Text(400, "since is a whole number from 0 to 18446744073709551615");
+      since = *value;
+    }
     QJsonArray lines;
     for (const auto& [number, text] : state_.LogSince(since))
       lines.append(
@@ -114,6 +170,7 @@ QJsonObject SignPages::StateJson(const EngineSnapshot& s) const {
       {"rows", s.rows},
       {"color", s.color},
       {"text", BytesJson(s.text, sizeof s.text)},
+      {"textEnd", TextEndJson(s)},
       {"variables", variables},
       {"moving", s.moving},
       {"flashPhase", s.flashPhase == 1 ? "a" : "b"},

@@ -41,12 +41,17 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
   for (int i = 0; i < count; ++i) {
     SignRuntime& runtime = *signs_[static_cast<std::size_t>(i)].runtime;
     numbers_[QString::fromStdString(signs_[static_cast<std::size_t>(i)].name)] = i;
-    auto pages = std::make_unique<SignPages>(
-        runtime.State(), [&runtime](QJsonObject& state) { AddRuntimeState(runtime, state); });
+    const QString name = QString::fromStdString(signs_[static_cast<std::size_t>(i)].name);
+    auto pages = std::make_unique<SignPages>(runtime.State(), [&runtime, name](QJsonObject& state) {
+      AddRuntimeState(runtime, state);
+      state["name"] = name;  // the page names the wall's sign
+    });
     runtime.SetKeepHistory(true);
     pages->SetHistory(&runtime.History());
-    auto waits = std::make_unique<PacketWaits>(
-        runtime.State(), [page = pages.get()] { return *page->Answer("state.json", {}); });
+    pages->SetWorkers(&workers_);
+    auto waits = std::make_unique<PacketWaits>(runtime.State(), [page = pages.get()] {
+      return JsonResponse(page->StateJson(*page->State().Latest()));
+    });
     // A sign's /wait answers from the tick that shows the packet.
     connect(&runtime, &SignRuntime::packetShown, waits.get(), &PacketWaits::Shown);
     connect(&runtime, &SignRuntime::tickShown, waits.get(), &PacketWaits::Shown);
@@ -96,12 +101,15 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     const int sign = SignOfPath(request.path, &rest);
     if (sign >= 0 && rest == "/wait")
       return waits_[static_cast<std::size_t>(sign)]->Take(request, std::move(reply));
-    reply(SignAnswer(request));
+    SignAnswer(request, reply);
   });
-  // A path that names no stream is refused by the push once it is a
+  // A path that names no stream is answered 404 before it becomes a
   // WebSocket.
   for (const char* path : {"/leds", "/sign/*"})
-    server_->Upgrade(path, [this](QTcpSocket* socket, const HttpRequest&) { push_->Take(socket); });
+    server_->Upgrade(
+        path,
+        [this](QTcpSocket* socket, const HttpRequest& request) { push_->Take(socket, request); },
+        [this](const HttpRequest& request) { return push_->Serves(request.path); });
 }
 
 WallHttpView::~WallHttpView() {
@@ -109,8 +117,8 @@ WallHttpView::~WallHttpView() {
   delete push_;
 }
 
-quint16 WallHttpView::Listen(const QHostAddress& address, quint16 port) {
-  return server_->Listen(address, port);
+quint16 WallHttpView::Listen(const QHostAddress& address, quint16 port, QString* error) {
+  return server_->Listen(address, port, error);
 }
 
 int WallHttpView::SignOfPath(const QString& path, QString* rest) const {
@@ -124,21 +132,20 @@ int WallHttpView::SignOfPath(const QString& path, QString* rest) const {
   return it->second;
 }
 
-HttpResponse WallHttpView::SignAnswer(const HttpRequest& request) const {
+void WallHttpView::SignAnswer(const HttpRequest& request, const HttpServer::Reply& reply) const {
   QString rest;
   const int sign = SignOfPath(request.path, &rest);
-  if (sign < 0) return HttpResponse::Text(404, "no such sign");
+  if (sign < 0) return reply(HttpResponse::Text(404, "no such sign"));
   if (rest.isEmpty()) {
     // The page's own paths are relative to the sign's folder.
     HttpResponse moved = HttpResponse::Text(301, "the sign's page is at its folder");
     moved.headers.emplace_back("Location", request.path.toUtf8() + "/");
-    return moved;
+    return reply(moved);
   }
   if (rest == "/leds.js")
-    return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
-  if (auto answer = pages_[static_cast<std::size_t>(sign)]->Answer(rest.mid(1), request))
-    return *answer;
-  return HttpResponse::Text(404, "no such page");
+    return reply(ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8"));
+  if (!pages_[static_cast<std::size_t>(sign)]->Answer(rest.mid(1), request, reply))
+    reply(HttpResponse::Text(404, "no such page"));
 }
 
 HttpResponse WallHttpView::SignsJson() const {
@@ -155,6 +162,7 @@ HttpResponse WallHttpView::SignsJson() const {
         {"rows", Number(choices.rows)},
         {"color", choices.color},
         {"text", snapshot ? TextOf(*snapshot) : QString()},
+        {"textEnd", snapshot ? TextEndJson(*snapshot) : QJsonValue()},
         {"packets", runtime.Intake().PacketCount() - 1},
     });
   }

@@ -25,6 +25,7 @@
 #include "HttpServer.h"
 #include "LedPush.h"
 #include "PacketWaits.h"
+#include "PictureWorkers.h"
 #include "SignPages.h"
 
 class SignRuntime;
@@ -50,19 +51,20 @@ public:
   ~WallHttpView() override;
 
   // Listens on address:port (port 0: any free port). Returns the port, or 0
-  // when it cannot listen.
-  quint16 Listen(const QHostAddress& address, quint16 port);
+  // when it cannot listen, with the reason in *error when given.
+  quint16 Listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
 
   HttpServer& Server() { return *server_; }
 
 private:
   HttpResponse SignsJson() const;
-  HttpResponse SignAnswer(const HttpRequest& request) const;
+  void SignAnswer(const HttpRequest& request, const HttpServer::Reply& reply) const;
   // The sign number of a path "/sign/NAME/…" and what follows NAME ("" or
   // "/…"), or -1.
   int SignOfPath(const QString& path, QString* rest) const;
 
   std::vector<Sign> signs_;
+  PictureWorkers workers_;  // one set for every sign: the cores are shared
   std::vector<std::unique_ptr<SignPages>> pages_;
   std::vector<std::unique_ptr<PacketWaits>> waits_;  // each sign's /wait
   std::map<QString, int> numbers_;                   // by name

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "Excerpt.h"
 #include "IntegerText.h"
 #include "PortNumber.h"
 #include "SettingsFile.h"
@@ -85,7 +86,8 @@ std::optional<WallRefusal> ReadWallSign(const SettingsFile& file, const std::str
   auto refuse = [&section](std::string_view key, std::string why) {
     return WallRefusal{section, std::string(key), std::move(why)};
   };
-  auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+  // A value is quoted cut short: a line may hold megabytes.
+  auto quoted = [](const std::string& text) { return "'" + Excerpt(text) + "'"; };
   if (auto text = Value(file, section, kWallPortKey)) {
     const auto number = ParseInteger(*text);
     if (!number || (*number != 0 && !IsPortNumber(*number)))
@@ -111,7 +113,7 @@ std::optional<WallRefusal> ReadWallSign(const SettingsFile& file, const std::str
     auto text = Value(file, section, p.key);
     if (!text) continue;
     const auto number = ParseInteger(*text);
-    if (!number) return refuse(p.key, quoted(*text) + " is not an integer");
+    if (!number) return refuse(p.key, quoted(*text) + " " + IntegerRefusal(*text));
     p.set(s.eeprom, *number);
   }
   return std::nullopt;
@@ -119,7 +121,7 @@ std::optional<WallRefusal> ReadWallSign(const SettingsFile& file, const std::str
 
 std::string WallRefusal::Message() const {
   if (section.empty()) return why;
-  return "[" + section + "]" + (key.empty() ? "" : " " + key) + ": " + why;
+  return "[" + Excerpt(section) + "]" + (key.empty() ? "" : " " + Excerpt(key)) + ": " + why;
 }
 
 WallReading ReadWall(const SettingsFile& file) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +116,45 @@ TEST(Recording, ATornLastLineIsReportedAsSuchAndSkipped) {
   }
   // A whole last line without its line break is still a packet.
   EXPECT_EQ(ParseRecording(whole + next).packets.size(), 2u);
+}
+
+TEST(Recording, APacketIsAtMostWhatTheIntakeTakesAndALineAtMostItsLength) {
+  const std::string largest = RecordingLine({1, "", "", std::vector<uint8_t>(2048, 0x41), ""});
+  const std::string over = RecordingLine({2, "", "", std::vector<uint8_t>(2049, 0x42), ""});
+  const std::string good = RecordingLine({3, "", "", {0x43}, ""});
+  const std::string hugeLine(50 * 1024 * 1024, ' ');
+  const Recording r =
+      ParseRecording(largest + "\n" + over + "\n" + "{" + hugeLine + "\n" + good + "\n");
+  ASSERT_EQ(r.packets.size(), 2u);
+  EXPECT_EQ(r.packets[0].bytes.size(), 2048u);
+  EXPECT_EQ(r.packets[1].ms, 3);
+  ASSERT_EQ(r.problems.size(), 2u);
+  EXPECT_EQ(r.problems[0].line, 2u);
+  EXPECT_EQ(r.problems[0].what,
+            "\"hex\" holds more than the 2048 bytes the sign takes in one packet");
+  EXPECT_EQ(r.problems[1].line, 3u);
+  EXPECT_EQ(r.problems[1].what,
+            "the line is longer than 8192 characters, more than a packet of 2048 bytes needs");
+  EXPECT_FALSE(r.stopped);
+}
+
+TEST(Recording, TheReaderStopsAfterAHundredBadLinesAndHoldsOneLineAtATime) {
+  std::string text = RecordingLine({0, "", "", {0x41}, ""}) + "\n";
+  for (int i = 0; i < 150; ++i) text += "not a packet\n";
+  text += RecordingLine({5, "", "", {0x42}, ""}) + "\n";
+  std::istringstream in(text);
+  RecordingReader reader(in);
+  std::vector<std::size_t> problems;
+  const auto onProblem = [&](const RecordingProblem& p) { problems.push_back(p.line); };
+  ASSERT_TRUE(reader.Next(onProblem));
+  EXPECT_FALSE(reader.Next(onProblem)) << "the packet after the bad lines is not read";
+  EXPECT_TRUE(reader.Stopped());
+  EXPECT_EQ(reader.BadLines(), 100u);
+  EXPECT_EQ(reader.Line(), 101u);
+  ASSERT_EQ(problems.size(), 100u);
+  EXPECT_EQ(problems.front(), 2u);
+  EXPECT_EQ(problems.back(), 101u);
+  EXPECT_TRUE(ParseRecording(text).stopped);
 }
 
 TEST(Recording, TheWriterAppendsLinesFromManyThreadsWhole) {

@@ -10,7 +10,8 @@ namespace {
 std::string Text(const Tsiml& e) { return reinterpret_cast<const char*>(e.TextBuffer); }
 
 const std::string kNoFont =
-    "Font file Lumidot_10_v_1_00.bin could not be read; the display stays dark";
+    "Font file Lumidot_10_v_1_00.bin could not be read (no folder to look in); the display stays "
+    "dark";
 
 TEST(EngineLoop, StartReadsTheChoicesAndShowsTheAddress) {
   TestPlatform platform;

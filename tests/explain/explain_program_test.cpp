@@ -74,17 +74,58 @@ TEST(ExplainProgram, BadUsageExitsTwo) {
       {"--explain", "--bogus"},
       {"--explain", "02FG"},
       {"--explain", "02F"},
+      {"--explain", "--columns", QString(100000, '9')},
+      {"--explain", "--" + QString(100000, 'x')},
   };
   for (const QStringList& arguments : bad) {
-    SCOPED_TRACE(arguments.join(' ').toStdString());
+    SCOPED_TRACE(arguments.join(' ').left(60).toStdString());
     const Finished r = Signview(arguments);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.startsWith("signview: ")) << r.err.toStdString();
+    EXPECT_LT(r.err.size(), 300) << "what is quoted is cut short";
   }
-  const Finished line = Signview({"--explain"}, "02FF414203\nnot hex\n");
-  EXPECT_EQ(line.exitCode, 2);
-  EXPECT_TRUE(line.err.contains("line 2")) << line.err.toStdString();
+}
+
+TEST(ExplainProgram, LinesOfInputThatAreNoPacketAreNamedAndTheOthersExplained) {
+  // A line of the fonts' code page, a line longer than a packet can be, a
+  // packet one byte longer than the sign takes, and good packets around them.
+  const QByteArray tooLong = QByteArray(3 * 1024 * 1024, '4') + "\n";
+  const QByteArray largest = "02FF" + QByteArray(2045, 'x').toHex() + "03";
+  const Finished r = Signview(
+      {"--explain"}, "02FF4103\n02FF東\n" + tooLong + largest + "AA\n" + largest + "\n02FF4203\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "signview: line 2: '02FF東' is not a packet in hex: the character '東' (U+6771) is no "
+            "hex digit; skipped\n"
+            "signview: line 3 is longer than 16384 characters, more than a packet of 2048 bytes "
+            "needs; skipped\n"
+            "signview: line 4: '" +
+                largest.left(80) + "… (" + QString::number(largest.size() + 2) +
+                " bytes in all)' holds 2049 bytes, more than the 2048 the sign takes in one "
+                "receive; skipped\n");
+  EXPECT_TRUE(r.out.startsWith("02H,FFH,41H,03H,\nWrite Data\n")) << r.out.left(300).toStdString();
+  EXPECT_TRUE(
+      r.out.endsWith("\n\n02H,FFH,42H,03H,\nWrite Data\n    [0] 02: start byte\n"
+                     "    [1] FF: address 255 (the sign takes any address)\n"
+                     "    [2] \"B\": font 0, red on dark\n    [3] 03: end byte, drawn as "
+                     "a space\n"))
+      << r.out.right(300).toStdString();
+  EXPECT_EQ(r.out.count("Write Data\n"), 3) << "the packet of 2048 bytes is explained too";
+}
+
+TEST(ExplainProgram, ReadingStopsAfterAHundredBadLinesQuotingEachCutShort) {
+  QByteArray input;
+  for (int i = 0; i < 150; ++i) input += QByteArray(10000, 'q') + "\n";
+  const Finished r = Signview({"--explain"}, input);
+  EXPECT_EQ(r.exitCode, 2);
+  const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 101);
+  EXPECT_EQ(lines[0], "signview: line 1: '" + QString(80, 'q') +
+                          "… (10000 bytes in all)' is not a packet in hex: the character 'q' "
+                          "(U+0071) is no hex digit; skipped");
+  EXPECT_EQ(lines[100], "signview: stopped reading at line 100 after 100 lines that are no packet");
+  EXPECT_TRUE(r.out.isEmpty());
 }
 
 TEST(ExplainProgram, HelpNamesTheOptionsAndTheExitCodes) {
@@ -92,6 +133,9 @@ TEST(ExplainProgram, HelpNamesTheOptionsAndTheExitCodes) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.out.contains("--columns C --lines L --rows R --color on|off"));
   EXPECT_TRUE(r.out.contains("0 no warnings, 4 warnings, 2 bad usage"));
+  EXPECT_TRUE(
+      r.out.contains("1 no font file for the display type could be read (the message names\n"
+                     "the folders searched"));
   const Finished main = Signview({"--help"});
   EXPECT_EQ(main.exitCode, 0);
   EXPECT_TRUE(main.out.contains("--explain"));

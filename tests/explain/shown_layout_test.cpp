@@ -73,10 +73,9 @@ TEST(ShownLayout, RunsAgreeWithThePictureForATableOfTexts) {
     ASSERT_EQ(sign.Start(), std::nullopt);
     for (const std::string& payload : c.payloads) sign.Explain(testbytes::Frame(payload));
     const EngineSnapshot s = sign.Engine().Snapshot;
-    const auto shown = explain::ShownLayoutOf(c.sign, {LUMIDOT_FONT_DIR},
-                                              std::span(s.text, sizeof s.text),
-                                              std::span(&s.variables[0][0], sizeof s.variables),
-                                              s.clock);
+    const auto shown =
+        explain::ShownLayoutOf(c.sign, {LUMIDOT_FONT_DIR}, std::span(s.text, sizeof s.text),
+                               std::span(&s.variables[0][0], sizeof s.variables), s.clock);
     ASSERT_TRUE(shown);
 
     ASSERT_EQ(shown->items.size(), c.items.size()) << explain::ShownJson(*shown, c.sign);
@@ -100,8 +99,8 @@ TEST(ShownLayout, RunsAgreeWithThePictureForATableOfTexts) {
                                 column <= static_cast<int>(item.lastColumn) &&
                                 (led == item.ink || led == item.paper));
           ASSERT_TRUE(listed) << "LED row " << row << " line " << line << " column " << column
-                              << " colour " << int{led} << " is in no item: "
-                              << explain::ShownJson(*shown, c.sign);
+                              << " colour " << int{led}
+                              << " is in no item: " << explain::ShownJson(*shown, c.sign);
         }
     // Every item but the moving section (which its own thread draws) has
     // LEDs of its ink in its columns, dark in phase B when it flashes and
@@ -136,19 +135,19 @@ TEST(ShownLayout, TheJsonNamesColoursColumnsAndWhatWasDropped) {
   ASSERT_EQ(sign.Start(), std::nullopt);
   sign.Explain(testbytes::Frame("$C2$F1Go$F0$C1$J200"));
   const EngineSnapshot s = sign.Engine().Snapshot;
-  const auto shown = explain::ShownLayoutOf(colour, {LUMIDOT_FONT_DIR},
-                                            std::span(s.text, sizeof s.text),
-                                            std::span(&s.variables[0][0], sizeof s.variables),
-                                            s.clock);
+  const auto shown =
+      explain::ShownLayoutOf(colour, {LUMIDOT_FONT_DIR}, std::span(s.text, sizeof s.text),
+                             std::span(&s.variables[0][0], sizeof s.variables), s.clock);
   ASSERT_TRUE(shown);
   const std::string json = explain::ShownJson(*shown, colour);
   ASSERT_EQ(shown->items.size(), 2u) << json;
   const ShownItem& go = shown->items[0];
   const ShownItem& bar = shown->items[1];
-  EXPECT_EQ(json.rfind("{\"columns\":120,\"lines\":16,\"rows\":2,\"color\":true,\"shown\":[{\"row\":1,"
-                       "\"items\":[{\"kind\":\"text\",",
-                       0),
-            0u)
+  EXPECT_EQ(
+      json.rfind("{\"columns\":120,\"lines\":16,\"rows\":2,\"color\":true,\"shown\":[{\"row\":1,"
+                 "\"items\":[{\"kind\":\"text\",",
+                 0),
+      0u)
       << json;
   EXPECT_NE(json.find("\"text\":\"Go\",\"ink\":\"green\",\"paper\":\"dark\",\"flash\":true"),
             std::string::npos)

@@ -56,6 +56,10 @@ public:
   // Why it did not start (its standard error), for failure messages.
   std::string StartProblem() const { return startProblem_; }
 
+  // With its output on a terminal: resizes the terminal.
+  bool SetTerminalSize(int columns, int lines) {
+    return child_ && child_->SetTerminalSize(columns, lines);
+  }
   quint16 PacketPort() const { return child_ ? child_->PacketPort() : 0; }
   quint16 HttpPort() const { return child_ ? child_->HttpPort() : 0; }
   QString Url(const QString& pathAndQuery) const;

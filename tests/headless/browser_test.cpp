@@ -132,7 +132,22 @@ TEST_F(BrowserTest, ThePageShowsTheLogAndTheState) {
   const QByteArray logPart = dom.mid(log);
   for (const char* line : {"Read String [Hex]:", "02H,FFH,24H,43H,32H,47H,", "Write Data"})
     EXPECT_TRUE(logPart.contains(line)) << line << " is missing: " << logPart.toStdString();
-  EXPECT_TRUE(dom.contains("120 × 16 × 2")) << "the geometry above the log";
+  EXPECT_TRUE(dom.contains("120 × 16 × 2")) << "the geometry above the sign";
+}
+
+// The page names the sign in its title and heading, shows its text
+// without the end byte, and draws it at the zoom its address asks for.
+TEST_F(BrowserTest, ThePageNamesTheSignAndKeepsItsZoom) {
+  QByteArray dom;
+  ASSERT_TRUE(RunChromiumTwice({"--dump-dom"}, sign.Url("/?zoom=3"), dom)) << dom.toStdString();
+  const QByteArray named = QString("120 × 16 × 2 colour · port %1").arg(sign.PacketPort()).toUtf8();
+  EXPECT_TRUE(dom.contains("<title>signview · " + named + "</title>")) << dom.toStdString();
+  EXPECT_TRUE(dom.contains("<span id=\"heading\">signview · " + named + "</span>"))
+      << dom.toStdString();
+  EXPECT_TRUE(dom.contains("text \"$C2GREEN$CR$C1RED\"")) << "the text up to its end byte";
+  // 120 columns are 486 pixels; three times as wide.
+  EXPECT_TRUE(dom.contains("width: 1458px")) << dom.toStdString();
+  EXPECT_TRUE(dom.contains("data-zoom=\"3\" aria-pressed=\"true\"")) << dom.toStdString();
 }
 
 TEST_F(BrowserTest, ThePageListsThePacketsNewestFirstWithTheirMistakes) {

@@ -280,6 +280,36 @@ TEST(HeadlessTerminal, DrawsTwoLedLinesPerCellAndTheLogBelow) {
   EXPECT_TRUE(sign.Out().endsWith("\x1b[0m\x1b[?25h\n")) << "the cursor comes back";
 }
 
+// A sign wider than the terminal is cut to its width with a marker, and
+// follows a resize without waiting for the picture to change.
+TEST(HeadlessTerminal, FitsThePictureToTheTerminalsWidthAndFollowsAResize) {
+  HeadlessSign sign;
+  ASSERT_TRUE(sign.Start({"--terminal", "--columns", "96", "--lines", "10"}, true, true))
+      << sign.StartProblem();
+  ASSERT_TRUE(sign.Send({"AB"}));
+  ASSERT_TRUE(sign.WaitTicks(2));
+  // The first line of the last whole frame: its LED columns and its end.
+  const auto firstLine = [&] {
+    const QByteArray frame = LastWholeFrame(sign.Out());
+    return frame.left(frame.indexOf('\n'));
+  };
+  for (const int width : {40, 120, 10}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(sign.SetTerminalSize(width, 40));
+    const int columns = width < 96 ? width - 1 : 96;
+    QByteArray line;
+    EXPECT_TRUE(PollUntil([&] {
+      line = firstLine();
+      return line.count("\u2580") == columns;
+    })) << line.toStdString();
+    EXPECT_EQ(line.endsWith("\x1b[0m\u00BB"), width < 96) << line.toStdString();
+    // The start line under the sign (longer than 40 characters) is cut too.
+    const QByteArray frame = LastWholeFrame(sign.Out());
+    EXPECT_EQ(frame.contains("\u00BB\x1b[K\n"), width < 96) << frame.toStdString();
+  }
+  EXPECT_EQ(sign.Stop(), 0) << sign.Err().toStdString();
+}
+
 // Into a file or a pipe, --terminal writes plain frames: a character per
 // LED, each picture once, between the log lines, and no control code.
 TEST(HeadlessTerminal, IntoAPipeItWritesPlainFramesWithoutControlCodes) {
@@ -460,7 +490,8 @@ TEST(HeadlessHttp, ConnectionCloseEndsTheConnectionAfterTheAnswer) {
 }
 
 // At most 32 connections at once: the 33rd is answered 503 and closed at
-// once, and the server serves again once the others are gone.
+// once, and the server serves again once the others are gone. (One address
+// holds at most 24, so the 32 come from two.)
 TEST(HeadlessHttp, The33rdConnectionIsClosedAtOnce) {
   HeadlessSign sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
@@ -469,6 +500,7 @@ TEST(HeadlessHttp, The33rdConnectionIsClosedAtOnce) {
   std::vector<std::unique_ptr<QTcpSocket>> held;
   for (int attempt = 0; held.size() < 32 && attempt < 100; ++attempt) {
     auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(held.size() < 16 ? "127.0.0.1" : "127.0.0.2"));
     socket->connectToHost(QHostAddress::LocalHost, sign.HttpPort());
     ASSERT_TRUE(socket->waitForConnected(5000));
     socket->write("GET /log?since=1000 HTTP/1.1\r\n\r\n");

@@ -13,13 +13,15 @@ namespace {
 
 struct Refusal {
   QStringList arguments;
-  const char* mentions;  // the message names what is wrong
+  QByteArray mentions;  // the message names what is wrong
 };
 
 TEST(SignviewCommandLine, RefusesInvalidOptionsWithCode2AndAClearMessage) {
   const Refusal refusals[] = {
       {{"--headless", "--columns", "97"}, "--columns '97'"},
       {{"--headless", "--columns", "120x"}, "--columns '120x'"},
+      {{"--headless", "--clock", QString(100000, 'x')},
+       "--clock '" + QString(80, 'x').toUtf8() + "… (100000 bytes in all)' is not"},
       {{"--headless", "--lines", "12"}, "--lines '12'"},
       {{"--headless", "--rows", "5"}, "--rows '5'"},
       {{"--headless", "--rows", "0"}, "--rows '0'"},
@@ -36,6 +38,8 @@ TEST(SignviewCommandLine, RefusesInvalidOptionsWithCode2AndAClearMessage) {
       {{"--terminal"}, "--headless"},
       {{"--snapshot", "sign.png"}, "--headless"},
       {{"--http", "8080"}, "--headless"},
+      {{"--headless", "--http-bind", "0.0.0.0"}, "--http-bind needs --http"},
+      {{"--http-bind", "::1"}, "--http-bind needs --http"},
   };
   for (const Refusal& r : refusals) {
     QTemporaryDir dir;
@@ -63,8 +67,9 @@ TEST(SignviewCommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 // A port another program holds ends the run at once with code 1 and a
-// message naming the port.
+// message naming the port and why it cannot be had.
 TEST(SignviewCommandLine, APortInUseEndsWithCode1) {
+  const QString kInUse = "The bound address is already in use";
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
   const QString held = QString::number(holder.serverPort());
@@ -74,8 +79,9 @@ TEST(SignviewCommandLine, APortInUseEndsWithCode1) {
     QString mentions;
   };
   const Case cases[] = {
-      {{"--port", held}, "cannot listen for packets on port " + held},
-      {{"--port", free, "--http", held}, "cannot serve HTTP on 127.0.0.1 port " + held},
+      {{"--port", held}, "cannot listen for packets on port " + held + ": " + kInUse},
+      {{"--port", free, "--http", held},
+       "cannot serve HTTP on 127.0.0.1 port " + held + ": " + kInUse},
   };
   for (const Case& c : cases) {
     QTemporaryDir dir;

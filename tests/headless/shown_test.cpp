@@ -45,9 +45,9 @@ TEST(HeadlessShown, ListsWhatEachRowShowsWhereThePictureShowsIt) {
   // Each run's colour is lit in its columns of its row, and nowhere else.
   const LedGrid leds = ReadLeds(sign.Display("a"), 120, 16, 2);
   ASSERT_FALSE(leds.codes.empty());
-  for (const auto& [item, row, colour] : {std::tuple{first[0], 0, kGreen},
-                                          std::tuple{first[1], 0, kYellow},
-                                          std::tuple{second[0], 1, kRed}}) {
+  for (const auto& [item, row, colour] :
+       {std::tuple{first[0], 0, kGreen}, std::tuple{first[1], 0, kYellow},
+        std::tuple{second[0], 1, kRed}}) {
     SCOPED_TRACE(item["text"].toString().toStdString());
     const LedExtent e = leds.Find(colour);
     EXPECT_GT(e.count, 0);

@@ -1,7 +1,7 @@
 // /wait on the real program: a request waits, costing a connection and
 // nothing else, until the tick that shows its packet, and the sign's
 // picture is then already the one after that packet; late ones get 408;
-// a score of waiters on two packets are each answered on their own tick.
+// sixteen waiters on two packets are each answered on their own tick.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -96,15 +96,16 @@ TEST(HeadlessWait, ALatePacketIs408AfterItsTimeoutAndBadValuesAre400) {
   EXPECT_EQ(sign.Get("/wait?packets=0").status, 200);
 }
 
-// Twenty connections wait at once, ten for each of the next two packets;
-// none is answered before its packet's tick, and each is answered then.
+// Sixteen connections wait at once, eight for each of the next two packets
+// (well within the 24 connections one address may hold); none is answered
+// before its packet's tick, and each is answered then.
 TEST(HeadlessWait, ManyWaitersAreAnsweredEachOnItsOwnPacketsTick) {
   HeadlessSign sign;
   ASSERT_TRUE(sign.Start()) << sign.StartProblem();
   ASSERT_TRUE(sign.Send({"first"}));
   const int next = Packets(sign) + 1;
   std::vector<std::unique_ptr<Waiter>> waiters;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 16; ++i) {
     waiters.push_back(std::make_unique<Waiter>(
         sign.HttpPort(), "packets=" + std::to_string(next + i % 2) + "&timeout=60"));
     ASSERT_TRUE(waiters.back()->Sent());

@@ -16,6 +16,7 @@
 #include "FileText.h"
 #include "HeadlessSign.h"
 #include "LoopbackClient.h"
+#include "RawWebSocket.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -65,6 +66,7 @@ public:
   }
   int Stop() { return child_->Stop(SIGTERM); }
 
+  uint16_t HttpPort() const { return httpPort_; }
   QString Url(const QString& path) const {
     return QString("http://127.0.0.1:%1%2").arg(httpPort_).arg(path);
   }
@@ -121,6 +123,15 @@ TEST(WallOverHttp, TwoSignsEachKeepTheirOwnTextParametersAndVariables) {
   EXPECT_EQ(signs["south"]["columns"].toInt(), 96);
   EXPECT_EQ(signs["north"]["port"].toInt(), wall.Port("north"));
   EXPECT_EQ(signs["south"]["port"].toInt(), wall.Port("south"));
+  // The end byte is named beside the text, as the sign's page shows it.
+  const QJsonObject end = signs["north"]["textEnd"].toObject();
+  EXPECT_EQ(end["at"].toInt(-1), 9);
+  EXPECT_EQ(end["hex"].toString(), "03");
+  EXPECT_EQ(end["after"].toString(), "");
+  EXPECT_TRUE(signs["south"]["textEnd"].isNull());
+  // A wall sign's state names it, for its page's title.
+  EXPECT_EQ(wall.Json("/sign/north/state.json")["name"].toString(), "north");
+  EXPECT_EQ(wall.Json("/sign/north/state.json")["packetPort"].toInt(), wall.Port("north"));
 
   // $Z and $G reach only the sign they were sent to.
   ASSERT_TRUE(wall.Send("north", "$Z2xy"));
@@ -224,6 +235,10 @@ TEST(WallOverHttp, LedFramesArePushedWhenATextArrivesAndNeverWhileASignIsStatic)
   ws.replace("http:", "ws:");
   LedClient one(ws);
   LedClient all(QString(ws).replace("/sign/a/leds", "/leds"));
+  // A stream of no sign is no page: 404 before any WebSocket begins.
+  RawClient nope(wall.HttpPort());
+  const std::string refused = nope.Open(GoodHandshake("/sign/nope/leds"));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 404 ", 0), 0u) << refused;
   ASSERT_TRUE(one.WaitOpen());
   ASSERT_TRUE(all.WaitOpen());
   // What the signs show now comes at once: a's frame, and one of each sign.

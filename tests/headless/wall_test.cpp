@@ -72,6 +72,15 @@ TEST(SignviewWall, APortInUseEndsTheWallWithCode1) {
                                QByteArray::number(holder.serverPort())))
       << run.err.toStdString();
   EXPECT_EQ(ReadFileText(wall.toStdString()), text) << "a wall that never ran writes nothing";
+
+  // The HTTP port is named with the reason too.
+  WriteFileText(wall.toStdString(), "[sign free]\nPort=0\n");
+  const QByteArray held = QByteArray::number(holder.serverPort());
+  const ProgramRun http = RunSignview({"--headless", "--wall", wall, "--http", held});
+  EXPECT_EQ(http.code, 1);
+  EXPECT_TRUE(http.err.contains("cannot serve HTTP on 127.0.0.1 port " + held +
+                                ": The bound address is already in use"))
+      << http.err.toStdString();
 }
 
 TEST(SignviewWall, TheExampleListsSignsOnConsecutivePorts) {

@@ -158,6 +158,11 @@ TEST_F(HttpServerTest, AnswersEachKindOfRequest) {
     {"packet bytes", "\x02\xff$C2packet\x03\r\n\r\n", 400, false, "Connection: close"},
     {"space before colon", "GET /a HTTP/1.1\r\nHost : h\r\n\r\n", 400, false, "Connection: close"},
     {"folded field", "GET /a HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 400, false, "Connection: close"},
+    {"bare CR in a value", "GET /a HTTP/1.1\r\nX: a\rb\r\n\r\n", 400, false, "a CR without its LF in a field value"},
+    {"NUL in a value", std::string("GET /a HTTP/1.1\r\nX: a\0b\r\n\r\n", 24), 400, false, "a NUL byte in a field value"},
+    {"control in the target", "GET /a\x01 HTTP/1.1\r\n\r\n", 400, false, "a control character in the request target"},
+    {"two spaces", "GET  /a HTTP/1.1\r\n\r\n", 400, false, "no target"},
+    {"tab in a value", "GET /a HTTP/1.1\r\nX: a\tb\r\n\r\n", 200, true, "path /a"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -254,6 +259,45 @@ TEST_F(HttpServerTest, HeadsLongerThanTheLimitAreRefused) {
   }
 }
 
+// Bytes that can begin no request are answered 400 with the reason as
+// they come, without waiting for a line end or the head's time-out.
+TEST_F(HttpServerTest, BytesThatCanBeginNoRequestAreRefusedAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Listen());  // a head may take 10 s
+  struct Start {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  // clang-format off
+  const Start starts[] = {
+    {"a TLS hello", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), "the request line"},
+    {"NUL in the method", std::string("GE\0T /", 6), "a NUL byte in the request line"},
+    {"a long run of letters", std::string(200, 'A'), "the method is longer than 32 characters"},
+    {"NUL in a value", std::string("GET /a HTTP/1.1\r\nX: a\0", 23), "a NUL byte in a field value"},
+    {"bare CR in a value", "GET /a HTTP/1.1\r\nX: a\rb", "a CR without its LF in a field value"},
+    {"a bad version", "GET /a HTTX", "the HTTP version is not HTTP/x.y"},
+    {"a folded line", "GET /a HTTP/1.1\r\n b", "a folded field line"},
+  };
+  // clang-format on
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    QElapsedTimer clock;
+    clock.start();
+    LoopbackClient peer(port);
+    ASSERT_TRUE(peer.Send(AsBytes(start.bytes)));
+    const Answer a = Await(peer);
+    EXPECT_EQ(a.Status(), 400) << a.bytes;
+    EXPECT_NE(a.Body().find(start.reason), std::string::npos) << a.bytes;
+    EXPECT_LT(clock.elapsed(), 5000);
+  }
+  // The start of a good request waits for the rest, a CR for its LF.
+  LoopbackClient patient(port);
+  ASSERT_TRUE(patient.Send(AsBytes("GET /a HTTP/1.1\r\nX: a\r")));
+  std::string early;
+  EXPECT_FALSE(WaitUntil([&] { return !patient.Receive(early) || !early.empty(); }, 200)) << early;
+  EXPECT_EQ(Exchange(patient, "\n\r\n").Status(), 200);
+}
+
 // A head that is not whole by the time-out is answered 408; a connection
 // that began no request is closed without an answer, whether it never sent
 // anything or was kept alive after an answer. Bytes that trickle in do not
@@ -317,6 +361,32 @@ TEST_F(HttpServerTest, OneConnectionMoreThanTheLimitIsClosedAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return server.OpenConnections() == 2; }));
   LoopbackClient next(port);
   EXPECT_EQ(Exchange(next, "GET /a HTTP/1.1\r\n\r\n").Status(), 200);
+}
+
+// One peer address cannot take every place: beyond its cap it is answered
+// 503 while another address is still served.
+TEST_F(HttpServerTest, APeerAddressHasACapOfItsOwn) {
+  HttpServer::Limits limits;
+  limits.maxConnections = 6;
+  limits.maxConnectionsPerPeer = 4;
+  ASSERT_NO_FATAL_FAILURE(Listen(limits));
+  std::vector<LoopbackClient> held;
+  for (int i = 0; i < 4; ++i) held.emplace_back(port);
+  ASSERT_TRUE(WaitUntil([&] { return server.OpenConnections() == 4; }));
+  LoopbackClient fifth(port);
+  std::string answer;
+  EXPECT_TRUE(EndsWithin(fifth, 2000, &answer));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer;
+  EXPECT_NE(answer.find("from your address"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Retry-After: "), std::string::npos) << answer;
+  LoopbackClient other(port, LoopbackClient::From{2});
+  ASSERT_TRUE(other.Connected());
+  EXPECT_EQ(Exchange(other, "GET /a HTTP/1.1\r\n\r\n").Status(), 200);
+  // A place given back is the peer's again.
+  held.pop_back();
+  ASSERT_TRUE(WaitUntil([&] { return server.OpenConnections() == 4; }));
+  LoopbackClient again(port);
+  EXPECT_EQ(Exchange(again, "GET /a HTTP/1.1\r\n\r\n").Status(), 200);
 }
 
 TEST_F(HttpServerTest, AnswersMadeLater) {

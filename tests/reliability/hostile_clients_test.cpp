@@ -28,6 +28,7 @@
 #include "HttpFetch.h"
 #include "LoopbackClient.h"
 #include "Packet.h"
+#include "RawWebSocket.h"
 #include "SignviewChild.h"
 
 namespace {
@@ -623,3 +624,98 @@ INSTANTIATE_TEST_SUITE_P(FileLimits, StalledHttpTest, testing::Values(rlim_t{256
                          });
 
 }  // namespace
+
+// The live stream's WebSocket against clients that send too much or hold
+// places: a frame announcing 1.5 GB is refused with close 1009 at once,
+// and idle WebSockets from one address, then from others, leave the sign's
+// state to every client.
+TEST_F(HostileClientsTest, TheLiveStreamBoundsWhatAClientSendsAndHolds) {
+  auto child = StartTheSign();
+  ASSERT_TRUE(child);
+  const uint16_t port = child->HttpPort();
+
+  RawClient big(port);
+  ASSERT_EQ(big.Open(GoodHandshake("/leds")).rfind("HTTP/1.1 101 ", 0), 0u);
+  big.peer.Send(Bytes(ClientFrame(0x82, std::string(1024, 'x'), true, 1500000000ull)));
+  const auto close = big.Await(0x8);
+  ASSERT_TRUE(close) << "no close frame";
+  EXPECT_EQ(close->CloseCode(), 1009);
+  EXPECT_TRUE(big.EndsWithin(5000));
+
+  std::vector<std::unique_ptr<RawClient>> idle;
+  const auto openFrom = [&](uint8_t address, int count) {
+    int opened = 0;
+    for (int i = 0; i < count; ++i) {
+      idle.push_back(std::make_unique<RawClient>(port, LoopbackClient::From{address}));
+      const std::string head = idle.back()->Open(GoodHandshake("/leds"));
+      if (head.rfind("HTTP/1.1 101 ", 0) == 0) {
+        ++opened;
+      } else {
+        EXPECT_EQ(head.rfind("HTTP/1.1 503 ", 0), 0u) << head;
+        idle.pop_back();  // a refused client goes, as a browser does
+      }
+    }
+    return opened;
+  };
+  EXPECT_EQ(openFrom(1, 32), 8) << "WebSockets from one address";
+  EXPECT_TRUE(ReadSign(port)) << "the state with one address's WebSockets open";
+  EXPECT_EQ(openFrom(2, 8), 8);
+  EXPECT_EQ(openFrom(3, 8), 0) << "WebSockets beyond their own places";
+  EXPECT_TRUE(ReadSign(port)) << "the state with every WebSocket place taken";
+}
+
+// A client that asks for the sign's last minute as a large GIF again and
+// again: the GIFs are made beside the sign, and texts sent meanwhile show
+// at the next tick or the one after, as without it.
+TEST_F(HostileClientsTest, AnimationsAreMadeWithoutHoldingTheSign) {
+  auto child = StartHeadless(SIGNVIEW_EXE, dir.File("signview.INI"),
+                             {"--columns", "240", "--lines", "20", "--rows", "4", "--color", "on"});
+  ASSERT_TRUE(child->Started()) << child->Err();
+  ASSERT_TRUE(WaitForTheSign(*child)) << child->Err();
+  const SignviewChild& sign = *child;
+  // Moving text: a new picture every tick, for a history worth a large GIF.
+  const auto moving = [](int i) {
+    std::string text = "$M";
+    for (int k = 0; k < 8; ++k) text += "moving text " + std::to_string(i) + " ";
+    return text;
+  };
+  ASSERT_TRUE(SendAndFollow(sign, moving(0)));
+  const auto shown = ReadSign(sign.HttpPort());
+  ASSERT_TRUE(shown);
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < until) {  // 5 s of history
+    const auto now = ReadSign(sign.HttpPort());
+    if (now && now->tick >= shown->tick + 50) break;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+
+  // One large GIF, and texts one after the other while it is made.
+  std::atomic<bool> made{false};
+  std::string gif;
+  std::thread asking([&] {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(sign.HttpPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string request =
+        "GET /animation.gif?seconds=10&scale=4 HTTP/1.1\r\nConnection: close\r\n\r\n";
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+      char buffer[65536];
+      ssize_t n;
+      while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) gif.append(buffer, std::size_t(n));
+    }
+    ::close(s);
+    made = true;
+  });
+  int during = 0, late = 0;
+  for (int i = 1; i <= 40 && !made; ++i) {
+    if (!SendAndFollow(sign, moving(i))) ++late;
+    if (!made) ++during;
+  }
+  asking.join();
+  EXPECT_EQ(gif.rfind("HTTP/1.1 200 ", 0), 0u) << gif.substr(0, 200);
+  EXPECT_GE(during, 1) << "no text was shown while the GIF was made";
+  EXPECT_EQ(late, 0) << "texts not shown within two ticks while the GIF was made";
+}

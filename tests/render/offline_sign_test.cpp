@@ -15,6 +15,7 @@
 #include "Moving/TNasun.h"
 #include "OfflineSign.h"
 #include "Packet.h"
+#include "SignRun.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
 
@@ -156,6 +157,31 @@ TEST(OfflineSign, ADisplayChoiceWithoutANumberGivesNoTickAndEnds) {
   sign.Deliver(0, TextPacket("x"));
   sign.RunUntil(1000);
   EXPECT_EQ(ticks, 0);
+}
+
+// A recording's times on the sign's clock: the recorded gaps, a clock that
+// went back waiting no time, and a gap over an hour shown as an hour (and
+// said), measured from the latest time recorded before.
+TEST(RecordedTimes, KeepTheGapsAndShortenThoseOverAnHour) {
+  const int64_t hour = kLongestGapMs;
+  const struct {
+    int64_t ms, at, said;
+  } packets[] = {
+      {5000, 0, 0},
+      {5400, 400, 0},
+      {5100, 400, 0},  // recorded before the one before: at the same time
+      {5300, 400, 0},  // still before the latest
+      {5900, 900, 0},
+      {5900 + hour, 900 + hour, 0},                 // an hour exactly
+      {5900 + 3 * hour, 900 + 2 * hour, 2 * hour},  // two hours: one
+      {999999999999999999, 900 + 3 * hour, 999999999999999999 - 5900 - 3 * hour},
+  };
+  RecordedTimes times;
+  for (const auto& p : packets) {
+    int64_t said = -1;
+    EXPECT_EQ(times.Next(p.ms, &said), p.at) << p.ms;
+    EXPECT_EQ(said, p.said) << p.ms;
+  }
 }
 
 }  // namespace

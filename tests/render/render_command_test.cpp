@@ -2,13 +2,17 @@
 // bytes; a flashing text's GIF holds the two phases for FlashOn and
 // FlashOff ticks; a moving text's GIF holds the pictures of the engine and
 // moving text driven step by step, and its loop closes; a PNG equals
-// /display.png of a headless sign sent the same text; recordings are read;
-// bad usage ends with code 2 and a file that cannot be written with 1.
+// /display.png of a headless sign sent the same text; recordings are read
+// (a wall's one sign at a time, long gaps shortened, lines beyond a
+// packet's size skipped); the display type used is said; bad usage ends
+// with code 2, and a file that cannot be written or no font file with 1.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 #include <iterator>
@@ -53,12 +57,20 @@ protected:
     EXPECT_TRUE(movie);
     return movie ? *movie : GifMovie{};
   }
-  void WriteSettings(const QString& text) {
-    QFile file(Settings());
+  void WriteSettings(const QString& text) { WriteFile(Settings(), text.toUtf8()); }
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
+    ASSERT_EQ(file.write(bytes), bytes.size());
   }
 };
+
+// A recording's line of a packet of text (to sign, when not empty).
+QByteArray RecordedText(int64_t ms, const QByteArray& text, const QByteArray& sign = {}) {
+  const QByteArray signKey = sign.isEmpty() ? QByteArray() : ",\"sign\":\"" + sign + "\"";
+  return "{\"ms\":" + QByteArray::number(static_cast<qlonglong>(ms)) + signKey + ",\"hex\":\"" +
+         ("\x02\xFF" + text + "\x03").toHex().toUpper() + "\"}\n";
+}
 
 std::vector<uint32_t> Pixels(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -201,14 +213,132 @@ TEST_F(Render, RecordingsAndHexPacketsAreWhatTheyCarry) {
             Bytes("text.png", sign + QStringList{"--text", "$C3Sec0nd"}));
 }
 
+TEST_F(Render, AWallsRecordingShowsTheSignThatSignPicks) {
+  const QString wall = Path("wall.jsonl");
+  WriteFile(wall, RecordedText(0, "$C3Gate A", "gate-a") + RecordedText(200, "Gate B", "gate-b") +
+                      RecordedText(400, "$C2Gate A again", "gate-a"));
+  const QStringList sign = {"--color", "on"};
+  const auto text = [&](const char* name, const QString& shown) {
+    return Bytes(QString(name) + ".png", sign + QStringList{"--text", shown});
+  };
+  EXPECT_EQ(Bytes("a.png", sign + QStringList{"--packets", wall, "--sign", "gate-a"}),
+            text("ta", "$C2Gate A again"));
+  // Names are told apart without regard to case, as the wall file's are.
+  EXPECT_EQ(Bytes("b.png", sign + QStringList{"--packets", wall, "--sign", "GATE-B"}),
+            text("tb", "Gate B"));
+}
+
+TEST_F(Render, ALongGapIsShownShortenedWithALineSayingSo) {
+  // A gap of 31 million years would take for ever to run; it is shown as
+  // an hour, and the sign's clock after it says so.
+  const QString far = Path("far.jsonl"), hour = Path("hour.jsonl");
+  WriteFile(far, RecordedText(0, "A") + RecordedText(999999999999999999, "$H0"));
+  WriteFile(hour, RecordedText(0, "A") + RecordedText(3600 * 1000, "$H0"));
+  const ProgramRun run = Run(Path("far.png"), {"--packets", far});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  EXPECT_TRUE(
+      run.err.contains("far.jsonl line 2: the 999999999999999.999 s since the packet "
+                       "before are shown as 3600 s"))
+      << run.err.toStdString();
+  const ProgramRun exact = Run(Path("hour.png"), {"--packets", hour});
+  ASSERT_EQ(exact.code, 0) << exact.err.toStdString();
+  EXPECT_FALSE(exact.err.contains("shown as")) << "an hour is shown as it is";
+  EXPECT_EQ(FileBytes(Path("far.png")), FileBytes(Path("hour.png")));
+}
+
+TEST_F(Render, LinesBeyondAPacketsSizeAreNamedAndSkipped) {
+  // A 20 MB line, a packet of one byte more than the intake takes, and a
+  // packet of exactly that many bytes (the one shown).
+  const QString recording = Path("long.jsonl");
+  const QByteArray largest(2048 - 3, 'x');
+  WriteFile(recording, RecordedText(0, "A") + QByteArray(20 * 1024 * 1024, '{') + "\n" +
+                           RecordedText(100, largest + "y") + RecordedText(200, largest));
+  const ProgramRun run = Run(Path("long.png"), {"--packets", recording, "--seconds", "0.1"});
+  ASSERT_EQ(run.code, 0) << run.err.left(2000).toStdString();
+  EXPECT_TRUE(run.err.contains("line 2: the line is longer than 8192 characters"))
+      << run.err.left(2000).toStdString();
+  EXPECT_TRUE(run.err.contains("line 3: \"hex\" holds more than the 2048 bytes"))
+      << run.err.left(2000).toStdString();
+  EXPECT_LT(run.err.size(), 1000) << "no line is echoed";
+  EXPECT_EQ(run.out, "Write Data\nWrite Data\n");
+}
+
+TEST_F(Render, TheDisplayTypeUsedIsSaidUnlessQuiet) {
+  WriteSettings("[PC]\nColumns=1\nLine=1\nRows=1\nColor=1\n");
+  const QByteArray file = "(the settings file " + Settings().toUtf8() + ")\n";
+  struct Case {
+    QStringList options;
+    QByteArray says;
+  };
+  const Case cases[] = {
+      {{}, "signview: 120 columns, 16 lines, 2 rows, colour on " + file},
+      {{"--rows", "1"},
+       "signview: 120 columns, 16 lines, 1 row, colour on (the options and the "
+       "settings file " +
+           Settings().toUtf8() + ")\n"},
+      {{"--columns", "96", "--lines", "10", "--rows", "3", "--color", "off"},
+       "signview: 96 columns, 10 lines, 3 rows, colour off (the options)\n"},
+      {{"--quiet"}, ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Run(Path("t.png"), c.options + QStringList{"--text", "x"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, c.says) << c.options.join(' ').toStdString();
+  }
+  // Without a settings file the display type is the defaults'.
+  const QString none = Path("none.INI");
+  const ProgramRun defaults = RunSignview(
+      {"--render", Path("d.png"), "--settings", none, "--columns", "192", "--text", "x"});
+  EXPECT_EQ(defaults.code, 0) << defaults.err.toStdString();
+  EXPECT_EQ(defaults.err,
+            "signview: 192 columns, 10 lines, 1 row, colour off (the options and "
+            "the defaults; there is no settings file " +
+                none.toUtf8() + ")\n");
+  EXPECT_FALSE(QFile::exists(none)) << "the settings file is only read";
+}
+
+TEST_F(Render, WithoutAFontFileItEndsWithCode1NamingTheFoldersSearched) {
+  // The program alone in a folder: no font file beside it.
+  const QString exe = Path("signview");
+  if (::link(SIGNVIEW_EXE, exe.toLocal8Bit().constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(SIGNVIEW_EXE, exe));
+  }
+  if (QFile::exists(QString(LUMIDOT_FONT_INSTALL_DIR) + "/Lumidot_10_v_1_00.bin"))
+    GTEST_SKIP() << "the font files are installed, where signview finds them";
+  auto run = [&](const QStringList& arguments) {
+    QProcess process;
+    process.start(exe, arguments);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    return ProgramRun{process.exitCode(), process.readAllStandardOutput(),
+                      process.readAllStandardError()};
+  };
+  const QByteArray says =
+      "signview: Font file Lumidot_10_v_1_00.bin could not be read (looked in " +
+      dir.path().toUtf8() + ", " + dir.path().toUtf8() + "/../share/lumidot/fonts, " +
+      LUMIDOT_FONT_INSTALL_DIR + ")\n";
+  const ProgramRun render =
+      run({"--render", Path("dark.png"), "--settings", Settings(), "--quiet", "--text", "x"});
+  EXPECT_EQ(render.code, 1);
+  EXPECT_EQ(render.err, says);
+  EXPECT_FALSE(QFile::exists(Path("dark.png")));
+  // --explain says the same and explains nothing.
+  const ProgramRun explain = run({"--explain", "02FF4103"});
+  EXPECT_EQ(explain.code, 1);
+  EXPECT_EQ(explain.err, says);
+  EXPECT_TRUE(explain.out.isEmpty());
+}
+
 TEST_F(Render, BadUsageEndsWithCode2AndAFileThatCannotBeWrittenWith1) {
   const QString out = Path("out.png");
-  QFile empty(Path("empty.jsonl"));
-  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-  empty.close();
+  WriteFile(Path("empty.jsonl"), {});
+  WriteFile(Path("wall.jsonl"), RecordedText(0, "A", "a") + RecordedText(1, "B", "b"));
+  WriteFile(Path("one.jsonl"), RecordedText(0, "A"));
+  QByteArray junk = RecordedText(0, "A");
+  for (int i = 0; i < 150; ++i) junk += "junk\n";
+  WriteFile(Path("junk.jsonl"), junk);
   struct Refusal {
     QStringList arguments;
-    const char* mentions;
+    QByteArray mentions;
   };
   // clang-format off
   const Refusal refusals[] = {
@@ -229,11 +359,18 @@ TEST_F(Render, BadUsageEndsWithCode2AndAFileThatCannotBeWrittenWith1) {
       {{"--render", Path("out.gif"), "--phase", "a"}, "--phase is for a PNG"},
       {{"--render", out, "--hex", "02FG"}, "--hex '02FG'"},
       {{"--render", out, "--hex", "021"}, "--hex '021'"},
-      {{"--render", out, "--text", "日本"}, "Windows-1250"},
+      {{"--render", out, "--text", "日本"}, "the character '日' (U+65E5) (character 1) has no byte"},
+      {{"--render", "--text", "hi"}, "--render needs the file to write right after it"},
+      {{"--render", out, "--quiet=yes"}, "--quiet takes no value"},
       {{"--render", out, "--text"}, "--text needs a value"},
       {{"--render", out, "--packets", Path("missing.jsonl")}, "missing.jsonl"},
       {{"--render", out, "--packets", Path("empty.jsonl")}, "holds no packet"},
       {{"--render", out, "--packets", Path("empty.jsonl"), "--text", "x"}, "cannot be mixed"},
+      {{"--render", out, "--packets", Path("wall.jsonl")}, "holds the packets of several signs (a, b); pick one with --sign NAME"},
+      {{"--render", out, "--packets", Path("wall.jsonl"), "--sign", "c"}, "--sign c: " + Path("wall.jsonl").toUtf8() + " holds no packet of that sign (its signs: a, b)"},
+      {{"--render", out, "--packets", Path("one.jsonl"), "--sign", "a"}, "is no wall's recording"},
+      {{"--render", out, "--text", "x", "--sign", "a"}, "it needs --packets"},
+      {{"--render", out, "--packets", Path("junk.jsonl")}, "stopped reading at line 101 after 100 lines that are no packet"},
       {{"--render", out, "--headless"}, "unknown option '--headless'"},
       {{"--render", out, "stray"}, "unexpected argument 'stray'"},
   };
@@ -244,6 +381,7 @@ TEST_F(Render, BadUsageEndsWithCode2AndAFileThatCannotBeWrittenWith1) {
     EXPECT_EQ(run.code, 2) << arguments;
     EXPECT_TRUE(run.err.contains(r.mentions)) << arguments << ": " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("signview --render --help")) << arguments;
+    EXPECT_LT(run.err.count('\n'), 110) << arguments;
     EXPECT_TRUE(run.out.isEmpty()) << arguments;
     EXPECT_FALSE(QFile::exists(out)) << arguments;
   }
@@ -255,14 +393,15 @@ TEST_F(Render, BadUsageEndsWithCode2AndAFileThatCannotBeWrittenWith1) {
     EXPECT_EQ(run.code, 1) << unwritable.toStdString();
     EXPECT_TRUE(run.err.contains("cannot write " + unwritable.toUtf8())) << run.err.toStdString();
   }
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"empty.jsonl"})
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+            (QStringList{"empty.jsonl", "junk.jsonl", "one.jsonl", "wall.jsonl"}))
       << "no file left half-written";
   EXPECT_FALSE(QDir(Path("no")).exists()) << "no folder made for the file";
 
   const ProgramRun help = RunSignview({"--render", "--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* option :
-       {"--text", "--hex", "--packets", "--seconds", "--scale", "--phase", "--clock", "--settings"})
+  for (const char* option : {"--text", "--hex", "--packets", "--sign", "--seconds", "--scale",
+                             "--phase", "--clock", "--settings", "--quiet"})
     EXPECT_TRUE(help.out.contains(option)) << option;
   EXPECT_TRUE(RunSignview({"--help"}).out.contains("--render"));
 }

@@ -16,8 +16,10 @@
 
 namespace {
 
-const QStringList kSign{"--columns", "96",      "--lines", "10",      "--rows",
-                        "2",         "--color", "on",      "--clock", "2026-03-05 07:08:09"};
+// --quiet: standard error holds only what the check says.
+const QStringList kSign{
+    "--quiet", "--columns",          "96", "--lines", "10", "--rows", "2", "--color", "on",
+    "--clock", "2026-03-05 07:08:09"};
 
 class Expect : public ::testing::Test {
 protected:

@@ -84,6 +84,12 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
       {{"--host", "127.0.0.1", "--port", "70000", "x"},
        kExitUsage,
        "port 70000 is outside 1 to 65535"},
+      {{"--host", "127.0.0.1", "--port", "99999999999", "x"},
+       kExitUsage,
+       "port '99999999999' is outside 1 to 65535"},
+      {{"--host", "127.0.0.1", "--port", QString(100000, '9'), "x"},
+       kExitUsage,
+       "port '" + QString(80, '9') + "… (100000 bytes in all)' is outside 1 to 65535\n"},
       {{"--host", "127.0.0.1", "--port", port, "--address", "256", "x"},
        kExitUsage,
        "address 256 is outside 0 to 255"},
@@ -111,21 +117,28 @@ TEST(CommandLine, FailuresEndWithTheirExitCodeAndAMessage) {
 // each bad line is named with its number, every good one is sent.
 TEST(CommandLine, EveryGoodLineOfInputIsSentAndEachBadOneNamed) {
   LoopbackListener peer;
-  const Outcome run = RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') +
-                                                                "\nthree\n\xCE\xA9mega\nfive\n"
-                                                                "bad \xFF byte\nseven");
+  // Line 8 is 20 MB long: read up to its bound, named and skipped.
+  const Outcome run =
+      RunSignsend(HostAndPort(peer.Port()), "one\n" + QByteArray(253, 'x') +
+                                                "\nthree\n\xCE\xA9mega\nfive\n"
+                                                "bad \xFF byte\nseven\n" +
+                                                QByteArray(20 * 1024 * 1024, 'y') + "\neight");
   EXPECT_EQ(run.exitCode, kExitTextRefused);
-  ASSERT_TRUE(peer.WaitForClosed(4));
-  EXPECT_EQ(peer.Opened(), 4);
+  ASSERT_TRUE(peer.WaitForClosed(5));
+  EXPECT_EQ(peer.Opened(), 5);
   EXPECT_EQ(peer.Closed(), (std::vector<QByteArray>{"\x02\xFFone\x03", "\x02\xFFthree\x03",
                                                     "\x02\xFF"
                                                     "five\x03",
-                                                    "\x02\xFFseven\x03"}));
+                                                    "\x02\xFFseven\x03",
+                                                    "\x02\xFF"
+                                                    "eight\x03"}));
   EXPECT_EQ(run.err,
             "signsend: line 2: Not sent: the text is 253 bytes long, a packet holds at most 252\n"
             "signsend: line 4: Not sent: the character 'Ω' (U+03A9) is not in the code page "
             "Windows-1250\n"
-            "signsend: line 6: Not sent: the line is no UTF-8 text\n");
+            "signsend: line 6: Not sent: the line is no UTF-8 text\n"
+            "signsend: line 8: Not sent: the line is longer than 4096 bytes, a packet holds at "
+            "most 252 bytes of text\n");
 }
 
 TEST(CommandLine, TellsItsVersionAndUsage) {
@@ -134,6 +147,13 @@ TEST(CommandLine, TellsItsVersionAndUsage) {
   EXPECT_EQ(version.out, QString("signsend %1\n").arg(kLumidotVersion));
   const Outcome help = RunSignsend({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
+  // Every help option it lists shows the same help.
+  EXPECT_TRUE(help.out.contains("--help-all"));
+  for (const char* other : {"-h", "--help-all"}) {
+    const Outcome same = RunSignsend({QString::fromLatin1(other)});
+    EXPECT_EQ(same.exitCode, 0) << other << ": " << same.err.toStdString();
+    EXPECT_EQ(same.out, help.out) << other;
+  }
   EXPECT_TRUE(help.out.contains("--host <HOST>")) << help.out.toStdString();
   // However it was started (here by its whole path), it is named signsend.
   EXPECT_TRUE(help.out.startsWith("Usage: signsend [options] [TEXT …]\n"))

@@ -134,11 +134,44 @@ TEST(Replay, SpeedZeroSendsWithoutWaiting) {
   EXPECT_EQ(peer.Closed()[2], Bytes(packets[2].bytes));
 }
 
+TEST(Replay, LinesBeyondAPacketAreNamedAndSkippedAndTheOthersSent) {
+  // A 20 MB line and a packet one byte longer than the sign's intake takes
+  // between two packets.
+  QTemporaryDir dir;
+  const QString recording =
+      WriteRecording(dir, {kPackets[0]},
+                     (std::string(20 * 1024 * 1024, '{') + "\n" +
+                      RecordingLine({1, "", "", std::vector<uint8_t>(2049, 0x41), ""}) + "\n" +
+                      RecordingLine(kPackets[2]) + "\n")
+                         .c_str());
+  TimedPeer peer;
+  const Outcome run = Replay(To(peer.Port()) << "--replay" << recording << "--speed"
+                                             << "0");
+  EXPECT_EQ(run.exitCode, kExitSent) << run.err.left(1000).toStdString();
+  ASSERT_TRUE(peer.WaitForClosed(2));
+  EXPECT_EQ(peer.Closed(),
+            (std::vector<QByteArray>{Bytes(kPackets[0].bytes), Bytes(kPackets[2].bytes)}));
+  EXPECT_EQ(run.err, "signsend: " + recording +
+                         " line 2: the line is longer than 8192 characters, more than a packet of "
+                         "2048 bytes needs; skipped\n"
+                         "signsend: " +
+                         recording +
+                         " line 3: \"hex\" holds more than the 2048 bytes the sign takes in one "
+                         "packet; skipped\n");
+}
+
 TEST(Replay, FailuresEndWithTheirExitCodeAndAMessage) {
   QTemporaryDir dir;
   const QString recording = WriteRecording(dir, kPackets);
   const QString empty = dir.filePath("empty.jsonl");
   QFile(empty).open(QIODevice::WriteOnly);
+  const QString junk = dir.filePath("junk.jsonl");
+  {
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 150; ++i) file.write("not a packet\n");
+    file.write(QByteArray::fromStdString(RecordingLine(kPackets[0]) + "\n"));
+  }
   LoopbackListener peer;
   const QString nobody = QString::number(FreePort());
   const struct {
@@ -157,6 +190,14 @@ TEST(Replay, FailuresEndWithTheirExitCodeAndAMessage) {
       {To(peer.Port()) << "--replay" << recording << "--speed"
                        << "fast",
        kExitUsage, "--speed 'fast'"},
+      {To(peer.Port()) << "--replay" << recording << "--speed"
+                       << "1e-15",
+       kExitUsage, "--speed '1e-15' is not 0 or a number of at least 0.001"},
+      {To(peer.Port()) << "--replay" << recording << "--speed"
+                       << "0.0009",
+       kExitUsage, "--speed '0.0009'"},
+      {To(peer.Port()) << "--replay" << junk, kExitUsage,
+       "junk.jsonl: stopped reading at line 100 after 100 lines that are no packet"},
       {To(peer.Port()) << "--speed"
                        << "2",
        kExitUsage, "--speed needs --replay"},

@@ -18,9 +18,19 @@ sockaddr_in Loopback(uint16_t port) {
   return address;
 }
 
-int ConnectLoopback(uint16_t port) {
+int ConnectLoopback(uint16_t port, const LoopbackClient::From& from = {}) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  if (from.receiveBuffer > 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &from.receiveBuffer, sizeof from.receiveBuffer);
+  if (from.lastByte != 1) {
+    sockaddr_in source = Loopback(0);
+    source.sin_addr.s_addr = htonl((INADDR_LOOPBACK & ~0xFFu) | from.lastByte);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   const sockaddr_in address = Loopback(port);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
@@ -31,6 +41,9 @@ int ConnectLoopback(uint16_t port) {
 }  // namespace
 
 LoopbackClient::LoopbackClient(uint16_t port) : fd_(ConnectLoopback(port)), connected_(fd_ >= 0) {}
+
+LoopbackClient::LoopbackClient(uint16_t port, const From& from)
+    : fd_(ConnectLoopback(port, from)), connected_(fd_ >= 0) {}
 
 LoopbackClient::~LoopbackClient() { Close(); }
 

@@ -13,6 +13,13 @@ class LoopbackClient {
 public:
   // Connects to 127.0.0.1:port (blocking; the listen backlog completes it).
   explicit LoopbackClient(uint16_t port);
+  // Where the connection comes from, and how much the system may hold of
+  // what the server sends before the client reads.
+  struct From {
+    uint8_t lastByte = 1;   // from 127.0.0.lastByte
+    int receiveBuffer = 0;  // SO_RCVBUF; 0: the system's
+  };
+  LoopbackClient(uint16_t port, const From& from);
   ~LoopbackClient();
   LoopbackClient(LoopbackClient&& other) noexcept;
   LoopbackClient& operator=(LoopbackClient&& other) noexcept;

@@ -1,5 +1,7 @@
 #include "SignviewChild.h"
 
+#include <sys/ioctl.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -29,6 +31,7 @@ SignviewChild::SignviewChild(const std::string& exe, const std::vector<std::stri
     if (out[0] < 0 || ::grantpt(out[0]) != 0 || ::unlockpt(out[0]) != 0) return;
     out[1] = ::open(::ptsname(out[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (out[1] < 0) return;
+    terminal_ = out[0];
     termios mode{};
     ::tcgetattr(out[1], &mode);
     ::cfmakeraw(&mode);
@@ -70,6 +73,14 @@ SignviewChild::~SignviewChild() {
     ::waitpid(pid_, nullptr, 0);
   }
   if (reader_.joinable()) reader_.join();
+}
+
+bool SignviewChild::SetTerminalSize(int columns, int lines) {
+  if (terminal_ < 0) return false;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(lines);
+  return ::ioctl(terminal_, TIOCSWINSZ, &size) == 0;
 }
 
 void SignviewChild::Read(int outFd, int errFd) {

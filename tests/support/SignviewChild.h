@@ -35,6 +35,9 @@ public:
   SignviewChild& operator=(const SignviewChild&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // With its output on a terminal: gives the terminal this size, as a
+  // user resizing its window does. False when it cannot.
+  bool SetTerminalSize(int columns, int lines);
   // Started, and not yet seen to end.
   bool Running() const { return pid_ > 0; }
 
@@ -70,6 +73,7 @@ private:
   void Read(int outFd, int errFd);
 
   pid_t pid_ = -1;
+  int terminal_ = -1;  // the terminal's master side, with outputOnTerminal
   uint16_t packetPort_ = 0;
   uint16_t httpPort_ = 0;
   std::thread reader_;

@@ -86,6 +86,35 @@ TEST(RenderTerminal, TwoLedLinesPerCharacterCell) {
   EXPECT_EQ(RenderTerminal(s), "\x1b[H\x1b[30;40m\u2580\u2580\x1b[0m\n\n");
 }
 
+TEST(RenderTerminal, ASignWiderThanTheTerminalIsCutWithAMarker) {
+  EngineSnapshot s = BlankSnapshot(4, 2, 1);
+  s.flashPhase = 1;
+  for (int c = 0; c < 4; ++c) SetLed(s, true, 0, 0, c, 1);
+  const std::string whole = "\x1b[H\x1b[91;40m\u2580\u2580\u2580\u2580\x1b[0m\n\n";
+  // Wide enough (or of unknown width): the whole sign; narrower: one column
+  // less than the terminal, and the marker in the last one.
+  EXPECT_EQ(RenderTerminal(s, 0), whole);
+  EXPECT_EQ(RenderTerminal(s, 4), whole);
+  EXPECT_EQ(RenderTerminal(s, 3), "\x1b[H\x1b[91;40m\u2580\u2580\x1b[0m\u00BB\n\n");
+  EXPECT_EQ(RenderTerminal(s, 1), "\x1b[H\x1b[0m\u00BB\n\n");
+}
+
+TEST(FitTerminalLine, CutsALineLongerThanTheTerminalWithAMarker) {
+  const struct {
+    const char* line;
+    int width;
+    const char* shown;
+  } cases[] = {
+      {"Write Data", 0, "Write Data"},
+      {"Write Data", 10, "Write Data"},
+      {"Write Data", 6, "Write\u00BB"},
+      {"\u017Dlu\u0165ou\u010Dk\u00FD", 9, "\u017Dlu\u0165ou\u010Dk\u00FD"},
+      {"\u017Dlu\u0165ou\u010Dk\u00FD", 5, "\u017Dlu\u0165\u00BB"},  // no character split
+      {"ab", 1, "\u00BB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitTerminalLine(c.line, c.width), c.shown) << c.line;
+}
+
 TEST(SignState, KeepsTheMostRecentLogLinesNumbered) {
   SignState state(3);
   for (const char* line : {"a", "b", "c", "d"}) state.AppendLog(line);
@@ -144,10 +173,24 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   EXPECT_EQ(json["flashPhase"].toString(), "b");
   EXPECT_EQ(json["tick"].toInt(), 42);
   EXPECT_EQ(json["packets"].toInt(), 7);
+  EXPECT_TRUE(json["textEnd"].isNull()) << "a text without its end byte";
 
   const HttpReply log = Fetch(Url("/log"));
   ASSERT_EQ(log.status, 200);
   EXPECT_EQ(QJsonDocument::fromJson(log.body)["lines"][0]["line"].toString(), "Write Data");
+  // since is a whole number of 64 bits, or the request is refused.
+  for (const char* since : {"0", "18446744073709551615"}) {
+    const HttpReply after = Fetch(Url((std::string("/log?since=") + since).c_str()));
+    EXPECT_EQ(after.status, 200) << since;
+    EXPECT_EQ(QJsonDocument::fromJson(after.body)["lines"].toArray().size(),
+              std::string(since) == "0" ? 1 : 0)
+        << since;
+  }
+  for (const char* since : {"-1", "abc", "18446744073709551616", "", "1e3", "+1"}) {
+    const HttpReply refused = Fetch(Url((std::string("/log?since=") + since).c_str()));
+    EXPECT_EQ(refused.status, 400) << since;
+    EXPECT_TRUE(refused.body.contains("since is a whole number")) << since;
+  }
 
   EngineSnapshot shown = *state.Latest();
   const PixelPosition led = LedPixel(shown, 0, 0, 0);
@@ -173,6 +216,34 @@ TEST_F(HttpViewTest, ServesStateDisplayAndLog) {
   const HttpReply script = Fetch(Url("/leds.js"));
   EXPECT_EQ(script.status, 200);
   EXPECT_TRUE(script.body.contains("function drawLedFrame"));
+}
+
+// The text as the sign holds it, and beside it where its end byte is and
+// what follows it.
+TEST_F(HttpViewTest, TheTextsEndByteIsNamedBesideIt) {
+  struct Case {
+    const char* text;
+    int at;  // -1: no end byte
+    const char* after;
+  };
+  for (const Case& c : {Case{"Gate 7\x03", 6, ""},
+                        Case{"AB\x03"
+                             "CD\x03",
+                             2, "CD\x03"},
+                        Case{"\x03", 0, ""}, Case{"no end", -1, ""}}) {
+    SCOPED_TRACE(c.text);
+    ShowText(c.text, 1);
+    const QJsonObject json = QJsonDocument::fromJson(Fetch(Url("/state.json")).body).object();
+    EXPECT_EQ(json["text"].toObject()["text"].toString(), QString::fromLatin1(c.text));
+    if (c.at < 0) {
+      EXPECT_TRUE(json["textEnd"].isNull());
+      continue;
+    }
+    const QJsonObject end = json["textEnd"].toObject();
+    EXPECT_EQ(end["at"].toInt(-1), c.at);
+    EXPECT_EQ(end["hex"].toString(), "03");
+    EXPECT_EQ(end["after"].toString(), QString::fromLatin1(c.after));
+  }
 }
 
 TEST_F(HttpViewTest, UnknownPathsAndOtherMethodsAreRefused) {

@@ -110,6 +110,10 @@ TEST_F(WallFileTest, FaultyFilesAreRefusedNamingSectionAndKey) {
       {"colour two", "[sign a]\nPort=1\nColor=2\n", "sign a", "Color", "'2'"},
       {"parameter no number", "[sign a]\nPort=1\nFLASHOFF=5x\n", "sign a", "FLASHOFF",
        "not an integer"},
+      {"parameter beyond 32 bits", "[sign a]\nPort=1\nFLASHON=99999999999\n", "sign a", "FLASHON",
+       "'99999999999' is out of range (-2147483648 to 2147483647)"},
+      {"value of 200,000 digits", "[sign a]\nPort=1\nFLASHON=" + std::string(200000, '9') + "\n",
+       "sign a", "FLASHON", "'" + std::string(80, '9') + "… (200000 bytes in all)' is out of range"},
       {"a later sign at fault", "[sign a]\nPort=1\n[sign b]\nPort=2\nCLEAR=?\n", "sign b", "CLEAR",
        "'?'"},
   };
@@ -122,6 +126,7 @@ TEST_F(WallFileTest, FaultyFilesAreRefusedNamingSectionAndKey) {
     EXPECT_EQ(r.refusal->key, c.key);
     const std::string message = r.refusal->Message();
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    EXPECT_LT(message.size(), 300u) << "a value is quoted cut short";
     if (!c.section.empty()) {
       EXPECT_EQ(message.rfind("[" + c.section + "]" + (c.key.empty() ? ":" : " " + c.key + ":"), 0),
                 0u)
