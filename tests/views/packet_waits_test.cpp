@@ -16,12 +16,13 @@ namespace {
 // A sign's state fed by hand, and the answers the waits gave.
 struct Waits {
   SignState state;
+  // Before the waits: requests still waiting are answered as they go.
+  std::vector<std::optional<HttpResponse>> answers;
   PacketWaits waits{state, [this] {
                       const auto latest = state.Latest();
                       return HttpResponse::Text(
                           200, "tick " + QByteArray::number(static_cast<qulonglong>(latest->tick)));
                     }};
-  std::vector<std::optional<HttpResponse>> answers;
 
   // Asks with query; the answer's place in answers.
   std::size_t Ask(const QString& query) {
