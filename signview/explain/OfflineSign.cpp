@@ -84,9 +84,11 @@ OfflineSign::Result OfflineSign::Explain(std::span<const uint8_t> packet) {
   platform_->reported = false;
   platform_->Mailbox().Publish(packet, ++tag_);
   engine_->Tick();
-  Result result{platform_->log, ExplainPacket(packet, sign_)};
-  if (platform_->reported && platform_->report.packetTag == tag_)
+  Result result{platform_->log, ExplainPacket(packet, sign_), std::nullopt};
+  if (platform_->reported && platform_->report.packetTag == tag_) {
     AddLayoutWarnings(result.explanation, packet, platform_->report);
+    result.report = platform_->report;
+  }
   return result;
 }
 

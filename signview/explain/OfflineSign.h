@@ -36,6 +36,9 @@ public:
   struct Result {
     std::vector<std::string> statusLines;  // what the engine logged for the packet
     Explanation explanation;               // layout warnings included
+    // The engine's report of the packet: for a text, everything its first
+    // layout pass drew (none when the engine did not take it).
+    std::optional<LayoutReport> report;
   };
   // Hands packet to the sign's mailbox, runs one tick and explains the
   // packet with what that tick's layout pass found. Start must have
