@@ -9,7 +9,7 @@ packages=(
   libsimpleini-dev libgif-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
-  fonts-liberation xvfb xauth netcat-openbsd
+  fonts-liberation xvfb xauth netcat-openbsd curl jq
   hyperfine
   python3
   chromium

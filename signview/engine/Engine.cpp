@@ -150,6 +150,8 @@ void Tsiml::TakeSnapshot(bool withLeds) {
   s.flashPhase = FlashPhase;
   s.moving = MoveIdle.load() == 0;
   s.tick = TickCount.load();
+  s.packetTag = PacketTag;
+  s.clock = LastClock;
   std::memcpy(s.text, TextBuffer, sizeof s.text);
   std::memcpy(s.variables, Variables, sizeof s.variables);
   const std::size_t count = static_cast<std::size_t>(s.columns) * s.lines * s.rows;

@@ -8,16 +8,11 @@
 #include "DeviceParameters.h"
 #include "EngineSnapshot.h"
 #include "LayoutReport.h"
+#include "LocalDateTime.h"
 #include "LogKind.h"
 #include "PacketMailbox.h"
 
 class Thread;
-
-// Local date and time as the sign's clock shows it.
-struct LocalDateTime {
-  int year = 2000, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0;
-};
 
 // The main window's display-type choices, as the controls hold them: the
 // texts of the three drop-down lists (empty when nothing is chosen) and the

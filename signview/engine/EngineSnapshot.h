@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "LocalDateTime.h"
+
 struct EngineSnapshot {
   int32_t columns = 0;
   uint8_t lines = 0;
@@ -14,6 +16,12 @@ struct EngineSnapshot {
   uint8_t flashPhase = 0;  // 1: phase A shown, 0: phase B
   bool moving = false;     // a moving section runs
   uint64_t tick = 0;       // ticks run since the engine started
+  // The tag of the last packet this engine took (PacketMailbox::Publish;
+  // the intake's packet number), 0 before it took one. The tick that took
+  // it laid it out before its snapshot, so its LEDs are the ones after it.
+  uint64_t packetTag = 0;
+  // The clock as the last layout pass that read it drew it ($H, $N).
+  LocalDateTime clock;
   // False only when the LEDs of both phases are those of the engine's tick
   // before (an engine's first tick always counts as a change).
   bool ledsChanged = true;
@@ -39,6 +47,8 @@ struct EngineSnapshot {
     flashPhase = from.flashPhase;
     moving = from.moving;
     tick = from.tick;
+    packetTag = from.packetTag;
+    clock = from.clock;
     ledsChanged = from.ledsChanged;
     shownChanged = from.shownChanged;
     std::memcpy(text, from.text, sizeof text);

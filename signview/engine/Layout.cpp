@@ -31,7 +31,7 @@ void RecordColumn(Tsiml& e) {
   if (FontIsTall(e)) e.LineColumn[e.LineIndex + 1] = e.Column;
 }
 
-bool GlyphStep(Tsiml& e, uint8_t g, uint32_t back) {
+bool GlyphStep(Tsiml& e, uint8_t g, uint32_t back, int variable) {
   e.RasterizeGlyph(g);
   if (e.Trace) [[unlikely]]
     e.Trace->Glyph(e, g, e.TextIndex - back);
@@ -44,6 +44,12 @@ bool GlyphStep(Tsiml& e, uint8_t g, uint32_t back) {
     // The end of the row shows dark, not paper, where the glyph would have stood.
     e.BlankGlyph();
   }
+  if (e.Trace) [[unlikely]]
+    e.Trace->Drawn(
+        e,
+        variable < 0 ? LayoutReport::Drawn::Kind::Character : LayoutReport::Drawn::Kind::Variable,
+        g, e.TextIndex + (fits ? 0 : back) - back, e.GlyphWidth, fits ? e.GlyphWidth : 0,
+        static_cast<uint8_t>(variable < 0 ? 0 : variable));
   RecordColumn(e);
   return fits;
 }
@@ -138,6 +144,7 @@ uint8_t Tsiml::ReplanForFont(uint8_t line) {
 void Tsiml::FormatClock(int kind, char dest[16]) {
   const LocalDateTime now = Platform().Now();
   layoutMemo_.ClockRead(kind, now);
+  LastClock = now;
   if (kind == 0) {
     layout::PutDigits(dest, now.hour, 2);
     dest[2] = ':';

@@ -37,6 +37,11 @@ void Bar(Tsiml& e, const uint8_t bytes[3]) {
   e.GlyphWidth = std::min(static_cast<uint32_t>(number), room);
   e.PlotBar();
   e.Column += static_cast<uint32_t>(number);
+  if (e.Trace) [[unlikely]] {
+    constexpr uint32_t kCodeBytes = 2 + markup::ArgumentBytes(markup::kBar);
+    e.Trace->Drawn(e, LayoutReport::Drawn::Kind::Bar, 0, e.TextIndex - kCodeBytes,
+                   static_cast<uint32_t>(number), e.GlyphWidth);
+  }
   RecordColumn(e);
 }
 
@@ -55,6 +60,10 @@ void Clock(Tsiml& e, int kind, uint8_t v) {
     if (e.Trace) [[unlikely]] {
       constexpr uint32_t kCodeBytes = 2 + markup::ArgumentBytes(markup::kTime);
       e.Trace->Glyph(e, static_cast<uint8_t>(e.ClockText[p]), e.TextIndex - kCodeBytes);
+      e.Trace->Drawn(e,
+                     kind == 0 ? LayoutReport::Drawn::Kind::Time : LayoutReport::Drawn::Kind::Date,
+                     static_cast<uint8_t>(e.ClockText[p]), e.TextIndex - kCodeBytes, e.GlyphWidth,
+                     fits ? e.GlyphWidth : 0);
       if (!fits) e.Trace->ClockDropped(e, e.ClockText[p], e.TextIndex - kCodeBytes);
     }
   }
@@ -73,7 +82,7 @@ void Insert(Tsiml& e, uint8_t x) {
     e.Trace->Variable(e, n, e.TextIndex - kCodeBytes);
   const uint8_t g = e.Variables[n][uses];
   ++uses;
-  if (!GlyphStep(e, g, kCodeBytes)) --uses;
+  if (!GlyphStep(e, g, kCodeBytes, n)) --uses;
 }
 
 // "$M": the first moving section of a text is handed to the moving-text
@@ -81,6 +90,7 @@ void Insert(Tsiml& e, uint8_t x) {
 Flow Moving(Tsiml& e) {
   if (e.MoveSeen > 0) return Flow::Go;
   if (e.MoveIdle.load() != 0) {
+    const uint32_t codeAt = e.TextIndex - 2;
     std::memset(e.MoveText, ' ', sizeof e.MoveText);
     const markup::MovingSection section =
         markup::ReadMovingSection(e.TextBuffer, kTextSize, e.TextIndex, e.MoveText);
@@ -99,6 +109,8 @@ Flow Moving(Tsiml& e) {
     if (FontIsTall(e)) column = std::max(column, e.LineColumn[e.LineIndex + 1]);
     // The section must start on the row, or the painter would write past it.
     e.MoveColumn = std::min(column, columns);
+    if (e.Trace) [[unlikely]]
+      e.Trace->Moving(e, e.MoveText, section.length, codeAt);
     e.StartMovingText(e.MoveText, length);
   } else {
     e.TextIndex = e.MoveResume;

@@ -31,7 +31,9 @@ void RecordColumn(Tsiml& e);
 // Draws character g at Column. When it does not fit on the row, blanks the
 // box it would have taken, moves TextIndex back by `back` positions so the
 // item is read again on the next line, and returns false.
-bool GlyphStep(Tsiml& e, uint8_t g, uint32_t back);
+// variable: the variable whose character g is, or none (-1) for a
+// character of the text.
+bool GlyphStep(Tsiml& e, uint8_t g, uint32_t back, int variable = -1);
 
 // Goes on to the next text line (the next row for a tall font).
 Flow LineChange(Tsiml& e);

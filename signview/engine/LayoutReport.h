@@ -57,4 +57,29 @@ struct LayoutReport {
     std::string characters;  // what was dropped, e.g. "56"
   };
   std::vector<DroppedClock> droppedClock;
+
+  // Everything the pass drew (or tried to draw), in its order: each
+  // character, each character of a variable and of the time or date, each
+  // bar, and the moving section handed to the moving text. Columns count
+  // from 0 at the row's left edge.
+  struct Drawn {
+    enum class Kind : uint8_t { Character, Variable, Time, Date, Bar, Moving };
+    Kind kind = Kind::Character;
+    uint8_t line = 1;      // the text line, 1 to 8 (row (line + 1) / 2)
+    bool tall = false;     // the font fills the whole row (both lines)
+    uint32_t at = 0;       // the character, or the '$' of its code
+    uint8_t code = 0;      // the character code (a bar: 0)
+    uint8_t variable = 0;  // for Variable: 0-9
+    uint8_t ink = 1, paper = 0, flash = 0, font = 0;
+    uint32_t column = 0;      // the first column it takes
+    uint32_t width = 0;       // columns it takes (a bar: as many as it asked for)
+    uint32_t shownWidth = 0;  // of them on the row (0: none, it was cut)
+  };
+  std::vector<Drawn> drawn;
+  // The moving section's characters as they scroll (Drawn::Kind::Moving
+  // gives its line, attributes and first column; it scrolls up to the
+  // row's last column).
+  std::string movingText;
+  // The columns the pass can use on a row.
+  uint32_t rowColumns = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LayoutPass.h"
 #include "Tsiml.h"
 
 namespace {
@@ -25,6 +26,9 @@ void LayoutTrace::Begin(const Tsiml& e, uint64_t tag, bool text) {
   report.emptyGlyphs.clear();
   report.blankVariables.clear();
   report.droppedClock.clear();
+  report.drawn.clear();
+  report.movingText.clear();
+  report.rowColumns = 0;
   glyphsSeen_.reset();
   variablesSeen_.reset();
 }
@@ -52,7 +56,45 @@ void LayoutTrace::ClockDropped(const Tsiml& e, char c, uint32_t at) {
   report.droppedClock.back().characters += c;
 }
 
+void LayoutTrace::Drawn(const Tsiml& e, LayoutReport::Drawn::Kind kind, uint8_t code, uint32_t at,
+                        uint32_t width, uint32_t shown, uint8_t variable) {
+  LayoutReport::Drawn d;
+  d.kind = kind;
+  d.line = e.LineIndex;
+  d.tall = layout::FontIsTall(e);
+  d.at = at;
+  d.code = code;
+  d.variable = variable;
+  d.ink = e.Attr.Ink & 3;
+  d.paper = e.Attr.Paper & 3;
+  d.flash = e.Attr.Flash != 0;
+  d.font = e.Attr.Font & 15;
+  d.column = e.Column - width;
+  d.width = width;
+  d.shownWidth = shown;
+  report.drawn.push_back(d);
+}
+
+void LayoutTrace::Moving(const Tsiml& e, const uint8_t* text, uint32_t length, uint32_t at) {
+  LayoutReport::Drawn d;
+  d.kind = LayoutReport::Drawn::Kind::Moving;
+  d.line = e.LineIndex;
+  d.tall = layout::FontIsTall(e);
+  d.at = at;
+  d.ink = e.Attr.Ink & 3;
+  d.paper = e.Attr.Paper & 3;
+  d.flash = e.Attr.Flash != 0;
+  d.font = e.Attr.Font & 15;
+  d.column = e.MoveColumn;
+  const uint32_t columns = layout::RowColumns(e);
+  d.width = columns > e.MoveColumn ? columns - e.MoveColumn : 0;
+  d.shownWidth = d.width;
+  report.drawn.push_back(d);
+  report.movingText.assign(reinterpret_cast<const char*>(text), length);
+}
+
 void LayoutTrace::End(const Tsiml& e) {
+  report.rowColumns = layout::RowColumns(e);
   report.stoppedAt = e.TextIndex;
   report.rowsFull = e.LineIndex > 2 * report.shownRows;
 }

@@ -22,6 +22,14 @@ public:
   void Variable(const Tsiml& e, uint8_t n, uint32_t at);
   // A character of "$H"/"$N" at position at did not fit and was dropped.
   void ClockDropped(const Tsiml& e, char c, uint32_t at);
+  // The pass drew an item of kind that ends at the engine's Column and is
+  // width columns wide (a bar: as wide as it asked for), of which shown
+  // columns are on the row.
+  void Drawn(const Tsiml& e, LayoutReport::Drawn::Kind kind, uint8_t code, uint32_t at,
+             uint32_t width, uint32_t shown, uint8_t variable = 0);
+  // The moving section's characters (length of them), starting at the
+  // engine's MoveColumn on its current line.
+  void Moving(const Tsiml& e, const uint8_t* text, uint32_t length, uint32_t at);
   // The pass has ended: where it stopped reading.
   void End(const Tsiml& e);
 

@@ -191,6 +191,7 @@ public:
   uint32_t Column = 0;
   uint8_t MoveSeen = 0;
   char ClockText[16]{};
+  LocalDateTime LastClock{};  // read by the last FormatClock
 
   // The picture of the window's client area that the last tick painted.
   ClientPicture Picture;

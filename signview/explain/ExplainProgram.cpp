@@ -12,10 +12,13 @@
 #include "CodePage1250.h"
 #include "Excerpt.h"
 #include "ExplainFormat.h"
+#include "ExplainJson.h"
 #include "OfflineSign.h"
 #include "Packet.h"
 #include "ProgramFolders.h"
+#include "ShownLayout.h"
 #include "SignGeometry.h"
+#include "Tsiml.h"
 #include "Utf8.h"
 
 namespace explain {
@@ -23,14 +26,17 @@ namespace explain {
 namespace {
 
 const char* const kUsage =
-    "Usage: signview --explain [--columns C --lines L --rows R --color on|off] [HEX...]\n"
+    "Usage: signview --explain [--columns C --lines L --rows R --color on|off] [--json]\n"
+    "                          [HEX...]\n"
     "Explains packets as the sign takes them, without opening a port or a window: the\n"
     "log lines the sign writes for each, the mistakes it forgives (\"  ! code: ...\")\n"
     "and the pieces it reads. Each HEX argument is one packet (\"02 FF 41 42 03\");\n"
     "without any, each line of standard input is one: a line that is no packet is\n"
     "named on standard error and skipped, and reading stops after 100 of them. A\n"
     "packet holds at most 2048 bytes, as the sign takes in one receive. Display\n"
-    "type: 96 x 10 x 1, colour off, unless given.\n"
+    "type: 96 x 10 x 1, colour off, unless given. --json: one JSON object a line for\n"
+    "each packet, as /packets.json lists them, with \"shown\": what each row of the\n"
+    "sign shows after a text packet, as /shown.json lists it (null for a command).\n"
     "Exit code: 0 no warnings, 4 warnings, 2 bad usage or a line of input that is no\n"
     "packet, 1 no font file for the display type could be read (the message names\n"
     "the folders searched; nothing is explained).";
@@ -46,6 +52,7 @@ struct Options {
   SignGeometry sign;
   std::vector<std::string> packets;
   bool help = false;
+  bool json = false;
 };
 
 std::optional<int> Number(std::string_view text) {
@@ -65,6 +72,10 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
     if (name == "--explain") continue;
     if (name == "-h" || name == "--help") {
       o.help = true;
+      continue;
+    }
+    if (name == "--json") {
+      o.json = true;
       continue;
     }
     if (name.rfind("--", 0) != 0) {
@@ -189,6 +200,22 @@ PacketText ReadPacket(const std::string& text) {
   return std::move(*bytes);
 }
 
+// One line: the packet as /packets.json lists it (number: its place in the
+// input), and what the sign shows after it when it was a text.
+void PrintJson(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign::Result& r,
+               std::size_t number, OfflineSign& sign, const SignGeometry& geometry) {
+  std::string json = PacketJson(r.explanation, packet, {number, "", ""});
+  json.pop_back();  // the closing brace
+  json += ",\"shown\":";
+  if (r.report && r.report->text) {
+    const Tsiml& e = sign.Engine();
+    json += ShownJson(ShownLayoutOfReport(*r.report, std::span(e.TextBuffer)), geometry);
+  } else {
+    json += "null";
+  }
+  out << json << "}\n";
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> ParseHexPacket(const std::string& text) {
@@ -217,9 +244,14 @@ int RunExplainProgram(const std::vector<std::string>& arguments, std::istream& i
   bool warned = false;
   std::size_t explained = 0;
   auto explain = [&](const std::vector<uint8_t>& packet) {
-    if (explained++ > 0) out << '\n';
     const OfflineSign::Result r = sign.Explain(packet);
     warned = warned || r.explanation.HasWarnings();
+    ++explained;
+    if (o.json) {
+      PrintJson(out, packet, r, explained, sign, o.sign);
+      return;
+    }
+    if (explained > 1) out << '\n';
     Print(out, packet, r);
   };
   auto started = [&] {

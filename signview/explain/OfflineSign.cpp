@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include "ExplainPacket.h"
@@ -35,6 +37,7 @@ public:
     reported = true;
   }
   LocalDateTime Now() override {
+    if (clock) return *clock;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -47,6 +50,7 @@ public:
   std::vector<std::string> FontDirectories() override { return fontDirectories_; }
 
   std::vector<std::string> log;
+  std::optional<LocalDateTime> clock;  // none: the computer's
   LayoutReport report;
   bool reported = false;
 
@@ -80,10 +84,36 @@ OfflineSign::Result OfflineSign::Explain(std::span<const uint8_t> packet) {
   platform_->reported = false;
   platform_->Mailbox().Publish(packet, ++tag_);
   engine_->Tick();
-  Result result{platform_->log, ExplainPacket(packet, sign_)};
-  if (platform_->reported && platform_->report.packetTag == tag_)
+  Result result{platform_->log, ExplainPacket(packet, sign_), std::nullopt};
+  if (platform_->reported && platform_->report.packetTag == tag_) {
     AddLayoutWarnings(result.explanation, packet, platform_->report);
+    result.report = platform_->report;
+  }
   return result;
+}
+
+LayoutReport OfflineSign::LayOut(std::span<const uint8_t> text, std::span<const uint8_t> variables,
+                                 const LocalDateTime& clock) {
+  Tsiml& e = *engine_;
+  std::memset(e.TextBuffer, 0, sizeof e.TextBuffer);
+  std::memcpy(e.TextBuffer, text.data(), std::min(text.size(), sizeof e.TextBuffer));
+  std::memcpy(&e.Variables[0][0], variables.data(), std::min(variables.size(), sizeof e.Variables));
+  platform_->clock = clock;
+  // A moving section is recorded by the pass that starts it.
+  e.StopMovingText();
+  LayoutTrace trace;
+  {
+    std::lock_guard lock(e.FrameLock);
+    e.ClearFrames();
+    trace.Begin(e, 0, true);
+    e.Trace = &trace;
+    e.LayoutText();
+    trace.End(e);
+    e.Trace = nullptr;
+  }
+  e.StopMovingText();
+  platform_->clock.reset();
+  return trace.report;
 }
 
 }  // namespace explain

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "LayoutReport.h"
+#include "LocalDateTime.h"
 #include "PacketExplanation.h"
 
 class Tsiml;
@@ -34,11 +36,20 @@ public:
   struct Result {
     std::vector<std::string> statusLines;  // what the engine logged for the packet
     Explanation explanation;               // layout warnings included
+    // The engine's report of the packet: for a text, everything its first
+    // layout pass drew (none when the engine did not take it).
+    std::optional<LayoutReport> report;
   };
   // Hands packet to the sign's mailbox, runs one tick and explains the
   // packet with what that tick's layout pass found. Start must have
   // succeeded.
   Result Explain(std::span<const uint8_t> packet);
+
+  // Lays text (the sign's text buffer) out with these variables (10 × 20
+  // bytes) and the clock at clock, as a tick's pass does, and returns the
+  // pass's record: what it drew where. Start must have succeeded.
+  LayoutReport LayOut(std::span<const uint8_t> text, std::span<const uint8_t> variables,
+                      const LocalDateTime& clock);
 
   // The engine, for tests that look at what it shows.
   Tsiml& Engine() { return *engine_; }

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "CivilTime.h"
+#include "ExpectGolden.h"
 #include "FontFiles.h"
 #include "GifAnimation.h"
 #include "PictureRender.h"
@@ -22,6 +23,7 @@
 #include "RenderOptions.h"
 #include "SafeReplace.h"
 #include "SettingsFile.h"
+#include "SignPages.h"
 #include "SignRun.h"
 #include "SimulatorSettings.h"
 
@@ -110,9 +112,16 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
   // Every tick becomes a picture of the phase it showed: the last one for a
   // PNG, each one (for 100 ms) for a GIF.
   std::optional<EngineSnapshot> last;
+  SignGeometry geometry;  // of the last tick, for --expect
+  geometry.scale = o.scale;
   std::optional<GifAnimation> gif;
   bool pictureRefused = false;
+  std::optional<EngineSnapshot> lastShown;  // for --shown, whatever the format
   const auto onTick = [&](int64_t, const EngineSnapshot& snapshot) {
+    geometry.columns = snapshot.columns;
+    geometry.lines = snapshot.lines;
+    geometry.rows = snapshot.rows;
+    if (!o.shown.empty()) lastShown = snapshot;
     if (o.format == RenderFormat::Png) {
       last = snapshot;
       return;
@@ -157,5 +166,20 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     std::fprintf(err, "signview: cannot write %s: %s\n", o.out.c_str(), error->c_str());
     return 1;
   }
+  if (!o.shown.empty()) {
+    const auto json =
+        lastShown ? ShownJsonOf(*lastShown, setup.sign.fontDirectories) : std::nullopt;
+    if (!json) {
+      std::fprintf(err, "signview: the sign showed nothing to write into %s\n", o.shown.c_str());
+      return 1;
+    }
+    if (const auto error = WriteFileWhole(o.shown, *json + "\n")) {
+      std::fprintf(err, "signview: cannot write %s: %s\n", o.shown.c_str(), error->c_str());
+      return 1;
+    }
+  }
+  if (!o.expect.empty())
+    return ExpectGolden(o.out, std::string(whole), o.expect, o.format == RenderFormat::Gif,
+                        geometry, err);
   return 0;
 }

@@ -111,20 +111,33 @@ The picture:
   --phase a|b        for a PNG: flash phase A (all lit) or B (flashing dark);
                      default: the phase the last tick showed
   --quiet            prints no line on the display type used
+
+The check:
+  --expect GOLDEN    holds OUT against GOLDEN (a PNG for a PNG, a GIF for a
+                     GIF) pixel for pixel, a GIF frame by frame with each
+                     frame's duration; when they differ, names how (the
+                     first differing frame, how many LEDs differ and in
+                     which rows, or the sizes) and marks the differing LEDs
+                     in OUT.diff.png
+  --shown FILE.json  writes what each row of the last tick shows as JSON, from
+                     the engine's layout pass: runs of characters with their
+                     ink, paper, flash, font and columns, bars, the time and
+                     date, variables, the moving section, what was cut
   -h, --help         shows this help
 
-Exit codes: 0 written; 1 OUT could not be written, or no font file for the
-display type could be read (the message names the folders searched); 2 bad
-usage or a recording that cannot be read.
+Exit codes: 0 written (and equal to GOLDEN); 1 OUT could not be written, no
+font file for the display type could be read (the message names the folders
+searched), or OUT differs from GOLDEN; 2 bad usage or a recording that
+cannot be read.
 )";
 }
 
 std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std::string>& args) {
   static const std::map<std::string, bool> kTakesValue = {
-      {"render", true}, {"columns", true},  {"lines", true},   {"rows", true},
-      {"color", true},  {"settings", true}, {"clock", true},   {"text", true},
-      {"hex", true},    {"packets", true},  {"seconds", true}, {"scale", true},
-      {"phase", true},  {"sign", true},     {"quiet", false},  {"help", false},
+      {"render", true},   {"columns", true}, {"lines", true}, {"rows", true}, {"color", true},
+      {"settings", true}, {"clock", true},   {"text", true},  {"hex", true},  {"packets", true},
+      {"seconds", true},  {"scale", true},   {"phase", true}, {"sign", true}, {"quiet", false},
+      {"help", false},    {"expect", true},  {"shown", true},
   };
   // Help wins wherever it stands, also right after --render ("signview
   // --render --help"); a text "--help" is given as --text=--help.
@@ -236,6 +249,12 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
           seconds <= 0 || seconds > kMaxRenderSeconds)
         return Refuse(Quoted(name, value) + " is not a number of seconds above 0, at most 3600");
       o.ticks = std::max<int64_t>(1, std::llround(seconds * 10));
+    } else if (name == "shown") {
+      if (value.empty()) return Refuse("--shown needs the file to write");
+      o.shown = value;
+    } else if (name == "expect") {
+      if (value.empty()) return Refuse("--expect needs the golden file");
+      o.expect = value;
     } else if (name == "phase") {
       const std::string v = Lower(value);
       if (v != "a" && v != "b") return Refuse(Quoted(name, value) + " is not a or b");
@@ -252,6 +271,10 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
   } else {
     return Refuse("--render '" + o.out + "' must end in .png or .gif");
   }
+  if (!o.expect.empty() &&
+      !EndsWith(Lower(o.expect), o.format == RenderFormat::Png ? ".png" : ".gif"))
+    return Refuse("--expect '" + o.expect + "' must be a " +
+                  (o.format == RenderFormat::Png ? "PNG" : "GIF") + " file like OUT");
   if (o.phaseA && o.format == RenderFormat::Gif)
     return Refuse("--phase is for a PNG; a GIF shows the phases as they come");
   if (!o.packetsFile.empty() && !o.packets.empty())

@@ -4,7 +4,8 @@
 //   signview --render OUT [--columns N] [--lines N] [--rows N] [--color on|off]
 //            [--settings FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
 //            [--text TEXT]… [--hex HEX]… | [--packets FILE [--sign NAME]]
-//            [--seconds S] [--scale N] [--phase a|b] [--quiet]
+//            [--seconds S] [--scale N] [--phase a|b] [--quiet] [--expect GOLDEN]
+//            [--shown FILE.json]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ struct RenderOptions {
   int scale = 1;
   std::optional<bool> phaseA;  // --phase (PNG only)
   bool quiet = false;          // --quiet: no line on the display type
+  std::string expect;          // --expect: the golden file OUT must equal
+  std::string shown;           // --shown: where what the rows show goes, as JSON
 };
 
 // An end without rendering: --help (code 0, text for standard output) or a

@@ -100,6 +100,12 @@ void QtPlatform::TickFinished(const EngineSnapshot& snapshot) {
       tickNoticed_.store(false);
       emit tickFinished();
     });
+  if (lastPacketTag_.exchange(snapshot.packetTag) != snapshot.packetTag &&
+      !packetNoticed_.exchange(true))
+    handOff_.Post([this] {
+      packetNoticed_.store(false);
+      emit packetShown();
+    });
   // The tick's picture goes out after its snapshot and after the notice of
   // its tick, so whoever takes it finds that tick (or a newer one) in
   // LatestSnapshot, and in the runtime's history once the notice is

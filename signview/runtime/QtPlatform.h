@@ -94,6 +94,11 @@ signals:
   // tick. Ticks that finish while one of these waits add none: it finds
   // the newest. Ticks that show the same picture send none.
   void tickFinished();
+  // Main thread: a tick has taken a packet (its snapshot's packetTag
+  // changed) and SignState::ShownPacket counts it. Sent for ticks whose
+  // picture did not change too; ticks that finish while one waits add
+  // none.
+  void packetShown();
 
 private:
   SimulatorSettings& settings_;
@@ -110,6 +115,8 @@ private:
   QImage presented_;  // the picture of the tick under way
   std::atomic<bool> pictureNoticed_{false};
   std::atomic<bool> tickNoticed_{false};
+  std::atomic<bool> packetNoticed_{false};
+  std::atomic<uint64_t> lastPacketTag_{0};  // of the last tick finished
   std::atomic<qint64> clockOffsetMs_{0};
   SignState& state_;
   std::mutex sleepMutex_;

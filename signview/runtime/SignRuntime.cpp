@@ -18,6 +18,7 @@ SignRuntime::SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent)
     for (const QString& line : lines) state_.AppendLog(line.toStdString());
   });
   connect(&platform_, &QtPlatform::tickFinished, this, &SignRuntime::ShowTick);
+  connect(&platform_, &QtPlatform::packetShown, this, &SignRuntime::packetShown);
   // The log's time stamps come from the sign's clock, which the engine's
   // time and date codes read too.
   intake_.SetClock([this] { return platform_.LocalNow(); });

@@ -135,6 +135,10 @@ signals:
   // draw this one, so they all show the same tick. Ticks that show the
   // same picture as the one before send none; State() has every tick.
   void tickShown(const EngineSnapshot& snapshot);
+  // A tick has taken a packet: State().ShownPacket() counts it, and
+  // State().Latest() holds that tick or a newer one. Sent also when the
+  // picture stayed the same; packets taken while one waits add none.
+  void packetShown();
   // A recording started or ended.
   void recordingChanged();
 

@@ -1,7 +1,10 @@
 #include "SignState.h"
 
+#include <algorithm>
+
 void SignState::Update(const EngineSnapshot& snapshot) {
   std::lock_guard lock(mutex_);
+  shownPacket_ = std::max(shownPacket_, snapshot.packetTag);
   // The LEDs of a tick that changed none of them, right after the tick
   // before of the same engine (ticks of one engine count up by one), are
   // already here.
@@ -18,6 +21,11 @@ void SignState::Update(const EngineSnapshot& snapshot) {
 std::optional<EngineSnapshot> SignState::Latest() const {
   std::lock_guard lock(mutex_);
   return latest_;
+}
+
+uint64_t SignState::ShownPacket() const {
+  std::lock_guard lock(mutex_);
+  return shownPacket_;
 }
 
 void SignState::AppendLog(const std::string& line) {

@@ -23,6 +23,10 @@ public:
   void Update(const EngineSnapshot& snapshot);
   // The last tick's snapshot, or none before the first tick.
   std::optional<EngineSnapshot> Latest() const;
+  // The highest packet tag of every snapshot kept (0 before any took a
+  // packet): every packet up to it has been shown or replaced by a later
+  // one, also when a new engine has started since.
+  uint64_t ShownPacket() const;
 
   // Keeps the most recent log lines, each numbered from 1 in order.
   void AppendLog(const std::string& line);
@@ -36,6 +40,7 @@ public:
 private:
   mutable std::mutex mutex_;
   std::optional<EngineSnapshot> latest_;
+  uint64_t shownPacket_ = 0;
   std::size_t logCapacity_;
   std::deque<std::pair<uint64_t, std::string>> log_;
   uint64_t logCount_ = 0;

@@ -58,6 +58,9 @@ std::optional<QString> HeadlessProgram::Start() {
         runtime_.State(), [this](QJsonObject& state) { AddRuntimeState(runtime_, state); });
     // The live pages hear of every new picture and log line.
     connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::Publish);
+    // /wait answers from the tick that shows the packet.
+    connect(&runtime_, &SignRuntime::packetShown, http_.get(), &HttpView::PacketShown);
+    connect(&runtime_, &SignRuntime::tickShown, http_.get(), &HttpView::PacketShown);
     connect(&runtime_.Log(), &LogSink::linesReady, http_.get(),
             [this](const QStringList& lines, const QList<LogKind>& kinds) {
               if (auto status = LastStatusLine(lines, kinds)) http_->PublishStatus(*status);

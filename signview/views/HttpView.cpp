@@ -3,6 +3,7 @@
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
     : QObject(parent),
       pages_(state, std::move(addState)),
+      waits_(state, [this, &state] { return JsonResponse(pages_.StateJson(*state.Latest())); }),
       server_(std::make_unique<HttpServer>()),
       push_(new LedPush(
           1,
@@ -12,11 +13,15 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
           },
           [&state](int) { return state.Latest(); }, this)) {
   pages_.SetWorkers(&workers_);
-  for (const char* name : {"", "display.png", "animation.gif", "state.json", "log", "packets.json"})
+  for (const char* name :
+       {"", "display.png", "animation.gif", "state.json", "log", "packets.json", "shown.json"})
     server_->GetLater(QString("/") + name, [this, name = QString(name)](const HttpRequest& request,
                                                                         HttpServer::Reply reply) {
       pages_.Answer(name, request, reply);
     });
+  server_->GetLater("/wait", [this](const HttpRequest& request, HttpServer::Reply reply) {
+    waits_.Take(request, std::move(reply));
+  });
   server_->Get("/leds.js", [](const HttpRequest&) {
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });

@@ -9,6 +9,13 @@
 //   GET /state.json    geometry, parameters, text, variables, flash phase …
 //   GET /log           recent log lines as JSON (?since=N: lines after N)
 //   GET /packets.json  the last packets taken, explained (PacketsJson.h)
+//   GET /shown.json    what each row shows: runs of characters with their
+//                      colours, font and columns, bars, time, variables,
+//                      the moving section, what was cut (SignPages.h)
+//   GET /wait?packets=N&timeout=S
+//                      the body of /state.json once the sign has shown
+//                      its N-th packet, or 408 after S seconds
+//                      (PacketWaits.h)
 //   GET /leds.js       the live page's drawing of LED states
 //   /leds              a WebSocket: the sign's LED states whenever its
 //                      picture changes and its last log line (LedPush.h)
@@ -23,6 +30,7 @@
 
 #include "HttpServer.h"
 #include "LedPush.h"
+#include "PacketWaits.h"
 #include "PictureWorkers.h"
 #include "SignHistory.h"
 #include "SignPages.h"
@@ -48,6 +56,9 @@ public:
   // new last line: the live pages hear of it.
   void Publish(const EngineSnapshot& snapshot) { push_->Publish(0, snapshot); }
   void PublishStatus(const QString& line) { push_->PublishStatus(0, line); }
+  // The sign has shown a tick or taken a packet (the runtime's tickShown
+  // and packetShown): /wait answers the requests now due.
+  void PacketShown() { waits_.Shown(); }
 
   // The JSON of /state.json for a snapshot (also used by tests).
   QJsonObject StateJson(const EngineSnapshot& snapshot) const { return pages_.StateJson(snapshot); }
@@ -61,6 +72,7 @@ public:
 private:
   PictureWorkers workers_;
   SignPages pages_;
+  PacketWaits waits_;
   std::unique_ptr<HttpServer> server_;
   LedPush* push_;
 };

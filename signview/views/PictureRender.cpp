@@ -55,5 +55,22 @@ ClientPicture ScalePicture(const ClientPicture& picture, int factor) {
 }
 
 PixelPosition LedPixel(const EngineSnapshot& s, int row, int line, int column) {
-  return {3 + 4 * column + 2, RowTop(s.lines, row) + 4 * line + 2};
+  const PixelPosition block = LedBlock(s.lines, row, line, column);
+  return {block.x + 2, block.y + 2};
+}
+
+PixelPosition LedBlock(int lines, int row, int line, int column) {
+  return {3 + 4 * column, RowTop(lines, row) + 4 * line};
+}
+
+std::optional<LedPlace> LedOfPixel(int columns, int lines, int rows, int scale, int x, int y) {
+  if (scale < 1 || x < 0 || y < 0 || lines <= 0) return std::nullopt;
+  const int px = x / scale - 3;
+  const int py = y / scale;
+  if (px >= 4 * columns || px < 0) return std::nullopt;
+  const int rowPitch = kScale * (2 * lines + 2);
+  const int row = (py - RowTop(lines, 0)) / rowPitch;
+  const int inRow = py - RowTop(lines, row);
+  if (py < RowTop(lines, 0) || row >= rows || inRow >= 4 * lines) return std::nullopt;
+  return LedPlace{row, inRow / 4, px / 4};
 }

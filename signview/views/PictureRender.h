@@ -4,6 +4,7 @@
 // y 2 x ((2 x Lines + 2) x r + 2), every LED a 4 x 4 block whose lower-right
 // 2 x 2 square has the LED's colour and whose other pixels are black.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "ClientPicture.h"
@@ -28,3 +29,13 @@ struct PixelPosition {
   int x, y;
 };
 PixelPosition LedPixel(const EngineSnapshot& snapshot, int row, int line, int column);
+
+// The LED whose 4 × 4 block holds pixel (x, y) of a picture of a sign of
+// columns × lines × rows enlarged scale times, or none for the gray around
+// and between the rows.
+struct LedPlace {
+  int row, line, column;
+};
+std::optional<LedPlace> LedOfPixel(int columns, int lines, int rows, int scale, int x, int y);
+// The top-left pixel of an LED's 4 × 4 block in such a picture (at scale 1).
+PixelPosition LedBlock(int lines, int row, int line, int column);

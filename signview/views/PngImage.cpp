@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 namespace {
 QImage View(const ClientPicture& picture) {
@@ -16,6 +17,29 @@ QByteArray EncodePng(const ClientPicture& picture) {
   buffer.open(QIODevice::WriteOnly);
   View(picture).save(&buffer, "PNG");
   return bytes;
+}
+
+std::optional<ClientPicture> DecodePng(const QByteArray& bytes, long maxPixels) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "PNG");
+  // The size is read from the head, before any pixel is allocated.
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty() ||
+      static_cast<long>(size.width()) * size.height() > maxPixels)
+    return std::nullopt;
+  QImage image;
+  if (!reader.read(&image)) return std::nullopt;
+  image = image.convertToFormat(QImage::Format_RGB32);
+  ClientPicture picture;
+  picture.Resize(image.width(), image.height(), 0);
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      picture.pixels[static_cast<std::size_t>(y) * image.width() + x] = 0xFF000000u | line[x];
+  }
+  return picture;
 }
 
 bool WritePngAtomically(const ClientPicture& picture, const QString& path, QString* error,

@@ -1,5 +1,7 @@
 #pragma once
 // PNG files and bytes of window pictures.
+#include <optional>
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -8,6 +10,9 @@
 #include "SafeReplace.h"
 
 QByteArray EncodePng(const ClientPicture& picture);
+// The picture of PNG bytes as opaque 0xFFRRGGBB pixels; none when they are
+// no PNG or its picture has more than maxPixels pixels.
+std::optional<ClientPicture> DecodePng(const QByteArray& bytes, long maxPixels);
 
 // Writes the picture as PNG whole (WriteFileWhole: the old file or the new
 // one, never a part; no folder made). Returns false (with the reason in

@@ -9,6 +9,8 @@
 #include "CodePage1250.h"
 #include "PacketsJson.h"
 #include "PictureAnswers.h"
+#include "ProgramFolders.h"
+#include "ShownLayout.h"
 
 namespace {
 
@@ -78,7 +80,18 @@ HttpResponse ResourceResponse(const QString& path, const QByteArray& type) {
 }
 
 SignPages::SignPages(SignState& state, std::function<void(QJsonObject&)> addState)
-    : state_(state), addState_(std::move(addState)) {}
+    : state_(state), addState_(std::move(addState)), fontDirectories_(ProgramFontDirectories()) {}
+
+std::optional<std::string> ShownJsonOf(const EngineSnapshot& s,
+                                       const std::vector<std::string>& fontDirectories) {
+  if (s.columns <= 0) return std::nullopt;
+  const explain::SignGeometry sign{s.columns, s.lines, s.rows, s.color};
+  const auto shown =
+      explain::ShownLayoutOf(sign, fontDirectories, std::span(s.text, sizeof s.text),
+                             std::span(&s.variables[0][0], sizeof s.variables), s.clock);
+  if (!shown) return std::nullopt;
+  return explain::ShownJson(*shown, sign);
+}
 
 bool SignPages::Answer(const QString& name, const HttpRequest& request,
                        const HttpServer::Reply& reply) const {
@@ -107,6 +120,17 @@ std::optional<HttpResponse> SignPages::AnswerNow(const QString& name,
     const auto snapshot = state_.Latest();
     if (!snapshot) return NotYet();
     return JsonResponse(StateJson(*snapshot));
+  }
+  if (name == "shown.json") {
+    const auto snapshot = state_.Latest();
+    if (!snapshot) return NotYet();
+    const auto json = ShownJsonOf(*snapshot, fontDirectories_);
+    if (!json) return HttpResponse::Text(503, "no font file for the sign's display type");
+    HttpResponse response;
+    response.type = "application/json";
+    response.body = QByteArray::fromStdString(*json);
+    response.headers.emplace_back("Cache-Control", "no-store");
+    return response;
   }
   if (name == "packets.json") {
     HttpResponse response;

@@ -32,6 +32,13 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     runtime.SetKeepHistory(true);
     pages->SetHistory(&runtime.History());
     pages->SetWorkers(&workers_);
+    auto waits = std::make_unique<PacketWaits>(runtime.State(), [page = pages.get()] {
+      return JsonResponse(page->StateJson(*page->State().Latest()));
+    });
+    // A sign's /wait answers from the tick that shows the packet.
+    connect(&runtime, &SignRuntime::packetShown, waits.get(), &PacketWaits::Shown);
+    connect(&runtime, &SignRuntime::tickShown, waits.get(), &PacketWaits::Shown);
+    waits_.push_back(std::move(waits));
     pages_.push_back(std::move(pages));
   }
   // One stream for the wall and for every sign's page: frames carry the
@@ -69,6 +76,10 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
   });
   server_->Get("/signs.json", [this](const HttpRequest&) { return SignsJson(); });
   server_->GetLater("/sign/*", [this](const HttpRequest& request, HttpServer::Reply reply) {
+    QString rest;
+    const int sign = SignOfPath(request.path, &rest);
+    if (sign >= 0 && rest == "/wait")
+      return waits_[static_cast<std::size_t>(sign)]->Take(request, std::move(reply));
     SignAnswer(request, reply);
   });
   // A path that names no stream is answered 404 before it becomes a

@@ -7,7 +7,8 @@
 //                        the wall file (text: what the sign holds now)
 //   GET /sign/NAME/      the sign's own live page, and below it the paths
 //                        a single sign serves at / (SignPages.h):
-//                        display.png, animation.gif, state.json, log
+//                        display.png, animation.gif, state.json, log,
+//                        packets.json, shown.json, wait (PacketWaits.h)
 //   /leds                a WebSocket with the LED states of every sign
 //                        whenever they change (LedPush.h; sign numbers in
 //                        the order of signs.json) and their last log lines
@@ -23,6 +24,7 @@
 
 #include "HttpServer.h"
 #include "LedPush.h"
+#include "PacketWaits.h"
 #include "PictureWorkers.h"
 #include "SignPages.h"
 
@@ -57,7 +59,8 @@ private:
   std::vector<Sign> signs_;
   PictureWorkers workers_;  // one set for every sign: the cores are shared
   std::vector<std::unique_ptr<SignPages>> pages_;
-  std::map<QString, int> numbers_;  // by name
+  std::vector<std::unique_ptr<PacketWaits>> waits_;  // each sign's /wait
+  std::map<QString, int> numbers_;                   // by name
   std::unique_ptr<HttpServer> server_;
   LedPush* push_;
 };

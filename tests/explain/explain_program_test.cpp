@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -154,6 +157,45 @@ TEST(ExplainProgram, HelpNamesTheOptionsAndTheExitCodes) {
   const Finished main = Signview({"--help"});
   EXPECT_EQ(main.exitCode, 0);
   EXPECT_TRUE(main.out.contains("--explain"));
+}
+
+}  // namespace
+
+namespace {
+
+// --json: one object a line, as /packets.json lists packets, with what the
+// sign shows after a text ("shown", as /shown.json lists it) and null after
+// a command; the exit codes stay those of the lines.
+TEST(ExplainProgram, JsonListsEachPacketWithWhatTheSignShowsAfterIt) {
+  const QString gate = "02FF" + QByteArray("$C2Gate 7").toHex() + "03";
+  const Finished r = Signview({"--explain", "--json", "--columns", "120", "--lines", "16", "--rows",
+                               "2", "--color", "on", gate, "02FF24470A3203"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+  const QJsonObject text = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+  EXPECT_EQ(text["number"].toInt(), 1);
+  EXPECT_EQ(text["kind"].toString(), "text");
+  const QJsonObject row = text["shown"]["shown"].toArray()[0].toObject();
+  EXPECT_EQ(row["row"].toInt(), 1);
+  const QJsonObject run = row["items"].toArray()[0].toObject();
+  EXPECT_EQ(run["text"].toString(), "Gate 7");
+  EXPECT_EQ(run["ink"].toString(), "green");
+  EXPECT_EQ(run["columns"].toArray()[0].toInt(), 0);
+  const QJsonObject command = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+  EXPECT_EQ(command["kind"].toString(), "command");
+  EXPECT_TRUE(command["shown"].isNull());
+
+  const Finished cut = Signview({"--explain", "--json",
+                                 "02FF" +
+                                     QByteArray("The quick brown fox jumps "
+                                                "over the lazy dog")
+                                         .toHex() +
+                                     "03"});
+  EXPECT_EQ(cut.exitCode, 4);
+  EXPECT_EQ(QJsonDocument::fromJson(cut.out.toUtf8())["shown"]["cut"]["text"].toString(),
+            "fox jumps over the lazy dog")
+      << cut.out.toStdString();
 }
 
 }  // namespace

@@ -264,3 +264,35 @@ TEST(WallOverHttp, LedFramesArePushedWhenATextArrivesAndNeverWhileASignIsStatic)
 }
 
 }  // namespace
+
+// Each sign of a wall has its own /wait: a packet to one sign answers its
+// waiter and leaves the other sign's waiting; unknown signs are 404.
+TEST(WallOverHttp, EachSignsWaitAnswersOnItsOwnPackets) {
+  Wall wall("[sign north]\nPort=0\n[sign south]\nPort=0\n");
+  ASSERT_TRUE(wall.Start()) << wall.Child().Err();
+  ASSERT_TRUE(wall.Send("north", "one"));
+  const HttpReply north = Fetch(wall.Url("/sign/north/wait?packets=1&timeout=30"));
+  ASSERT_EQ(north.status, 200) << north.body.toStdString();
+  EXPECT_EQ(Text(QJsonDocument::fromJson(north.body).object()), "one\x03");
+  const HttpReply south = Fetch(wall.Url("/sign/south/wait?packets=1&timeout=0.2"));
+  EXPECT_EQ(south.status, 408) << south.body.toStdString();
+  EXPECT_EQ(Fetch(wall.Url("/sign/south/wait?packets=x")).status, 400);
+  EXPECT_EQ(Fetch(wall.Url("/sign/west/wait?packets=1")).status, 404);
+  EXPECT_EQ(Fetch(wall.Url("/sign/north/state.json")).status, 200) << "other paths as before";
+}
+
+// A sign of a wall lists what it shows, and only its own text.
+TEST(WallOverHttp, EachSignsShownJsonListsItsOwnText) {
+  Wall wall("[sign north]\nPort=0\n[sign south]\nPort=0\n");
+  ASSERT_TRUE(wall.Start()) << wall.Child().Err();
+  ASSERT_TRUE(wall.Send("north", "Gate 7"));
+  ASSERT_EQ(Fetch(wall.Url("/sign/north/wait?packets=1&timeout=30")).status, 200);
+  const QJsonObject north = wall.Json("/sign/north/shown.json");
+  const QJsonArray items = north["shown"].toArray()[0].toObject()["items"].toArray();
+  ASSERT_EQ(items.size(), 1) << QJsonDocument(north).toJson().toStdString();
+  EXPECT_EQ(items[0]["text"].toString(), "Gate 7");
+  const QJsonObject south = wall.Json("/sign/south/shown.json");
+  for (const QJsonValue& row : south["shown"].toArray())
+    for (const QJsonValue& item : row["items"].toArray())
+      EXPECT_NE(item["text"].toString(), "Gate 7");
+}
