@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "CodePage1250.h"
 #include "ExplainJson.h"
 #include "OfflineSign.h"
@@ -13,6 +15,11 @@
 namespace explain {
 
 namespace {
+
+// text as a JSON string; bytes that are no UTF-8 become U+FFFD.
+std::string JsonString(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 using Drawn = LayoutReport::Drawn;
 
