@@ -6,12 +6,16 @@ LogSink::LogSink(int flushIntervalMs, QObject* parent) : QObject(parent) {
   connect(&timer_, &QTimer::timeout, this, &LogSink::Flush);
 }
 
-void LogSink::Append(const QString& line, LogKind kind) {
+void LogSink::Append(const QString& line, LogKind kind) { AppendTogether({{line, kind}}); }
+
+void LogSink::AppendTogether(std::initializer_list<std::pair<QString, LogKind>> lines) {
   bool startTimer = false;
   {
     std::lock_guard lock(mutex_);
-    pending_.emplace_back(line, kind);
-    if (pending_.size() > kMaxLines) pending_.pop_front();  // the box would drop it anyway
+    for (const auto& line : lines) {
+      pending_.push_back(line);
+      if (pending_.size() > kMaxLines) pending_.pop_front();  // the box would drop it anyway
+    }
     if (!flushScheduled_) flushScheduled_ = startTimer = true;
   }
   if (!startTimer) return;

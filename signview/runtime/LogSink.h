@@ -5,6 +5,7 @@
 // Each line keeps the kind its writer gave it, for views that show only
 // one kind.
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -31,6 +32,9 @@ public:
 
   // Any thread: queues one line of the given kind.
   void Append(const QString& line, LogKind kind = LogKind::kNote);
+  // Any thread: queues lines that belong together (a connection's time stamp
+  // and dump) at once, so no other thread's line comes between them.
+  void AppendTogether(std::initializer_list<std::pair<QString, LogKind>> lines);
   // Main thread: hands every queued line on now.
   void Flush();
 

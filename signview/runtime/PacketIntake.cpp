@@ -125,9 +125,16 @@ void PacketIntake::Finish(Connection& connection, bool timedOut) {
   const QByteArray data = timedOut ? QByteArray() : socket->read(kReceiveSize);
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(data.constData()),
                                static_cast<std::size_t>(data.size()));
-  log_.Append(TimeStampLine(connection.accepted), LogKind::kTimeStamp);
-  log_.Append(QString::fromStdString(HexDump(bytes)), LogKind::kDump);
-  if (timedOut) log_.Append(IdleLine(idleTimeoutMs_), LogKind::kStatus);
+  // The connection's lines stay together: the engine thread logs a packet's
+  // warnings when it takes it, which may be while this runs.
+  const QString stamp = TimeStampLine(connection.accepted);
+  const QString dump = QString::fromStdString(HexDump(bytes));
+  if (timedOut)
+    log_.AppendTogether({{stamp, LogKind::kTimeStamp},
+                         {dump, LogKind::kDump},
+                         {IdleLine(idleTimeoutMs_), LogKind::kStatus}});
+  else
+    log_.AppendTogether({{stamp, LogKind::kTimeStamp}, {dump, LogKind::kDump}});
   // A connection that timed out sent nothing and leaves a waiting packet
   // alone; one whose peer closed without sending publishes the empty packet.
   if (!timedOut) {

@@ -60,3 +60,30 @@ TEST(LogSink, LinesFromAnotherThreadArriveOnTheMainThread) {
 }
 
 }  // namespace
+
+// A connection's time stamp and dump are queued together: a line another
+// thread logs at the same moment (the engine's warnings of the packet
+// before) comes before or after the pair, never between.
+TEST(LogSink, LinesQueuedTogetherStayTogether) {
+  LogSink log(5);
+  Collected got;
+  Collect(log, got);
+  constexpr int kPairs = 2000;
+  std::thread other([&] {
+    for (int i = 0; i < kPairs; ++i) log.Append(QStringLiteral("warning %1").arg(i));
+  });
+  for (int i = 0; i < kPairs; ++i)
+    log.AppendTogether({{QStringLiteral("stamp %1").arg(i), LogKind::kTimeStamp},
+                        {QStringLiteral("dump %1").arg(i), LogKind::kDump}});
+  other.join();
+  log.Flush();
+  ASSERT_EQ(got.lines.size(), 3 * kPairs);
+  int stamps = 0;
+  for (qsizetype i = 0; i < got.lines.size(); ++i) {
+    if (!got.lines[i].startsWith("stamp ")) continue;
+    ++stamps;
+    ASSERT_LT(i + 1, got.lines.size());
+    ASSERT_EQ(got.lines[i + 1], "dump " + got.lines[i].mid(6)) << "after " << i << " lines";
+  }
+  EXPECT_EQ(stamps, kPairs);
+}
