@@ -60,7 +60,8 @@ std::optional<OptionFault> OptionReader::Read(const std::vector<std::string>& ar
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--") {
-      split.insert(split.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+      split.insert(split.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                   arguments.end());
       break;
     }
     const std::size_t eq = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;

@@ -26,7 +26,7 @@ struct OptionFault {
 };
 
 class OptionReader {
- public:
+public:
   using Id = std::size_t;
 
   OptionReader();
@@ -57,7 +57,7 @@ class OptionReader {
   // The options as --help lists them, in the order they were named.
   std::vector<HelpEntry> HelpEntries() const;
 
- private:
+private:
   struct Table;
   std::unique_ptr<Table> table_;
 };
