@@ -28,12 +28,9 @@ std::variant<ExplainOptions, std::string> ReadExplainOptions(
   if (const auto fault = reader.Read(arguments)) {
     const std::string name = Excerpt(fault->arguments.front());
     switch (fault->kind) {
-      case OptionFault::Kind::Unknown:
-        return "unknown option " + name;
-      case OptionFault::Kind::MissingValue:
-        return "missing value after " + name;
-      case OptionFault::Kind::TakesNoValue:
-        return name + " takes no value";
+      case OptionFault::Kind::Unknown: return "unknown option " + name;
+      case OptionFault::Kind::MissingValue: return "missing value after " + name;
+      case OptionFault::Kind::TakesNoValue: return name + " takes no value";
     }
   }
   for (const Size& size : sizes) {
