@@ -1,8 +1,8 @@
 #include "ExplainOptions.h"
 
+#include "DisplayTypeOptions.h"
 #include "Excerpt.h"
 #include "OptionReader.h"
-#include "OptionValues.h"
 #include "SignGeometry.h"
 
 namespace explain {
@@ -13,18 +13,7 @@ std::variant<ExplainOptions, std::string> ReadExplainOptions(
   reader.Flag("--explain", "");
   const auto help = reader.Flag("-h,--help", "");
   const auto json = reader.Flag("--json", "");
-  ExplainOptions o;
-  struct Size {
-    OptionReader::Id option;
-    SizeItems items;
-    int& into;
-  };
-  const Size sizes[] = {
-      {reader.Value("--columns", "C", ""), kColumnItems, o.sign.columns},
-      {reader.Value("--lines", "L", ""), kLineItems, o.sign.lines},
-      {reader.Value("--rows", "R", ""), kRowItems, o.sign.rows},
-  };
-  const auto color = reader.Value("--color", "on|off", "");
+  const DisplayTypeIds display = AddDisplayTypeOptions(reader);
   if (const auto fault = reader.Read(arguments)) {
     const std::string name = Excerpt(fault->arguments.front());
     switch (fault->kind) {
@@ -33,18 +22,14 @@ std::variant<ExplainOptions, std::string> ReadExplainOptions(
       case OptionFault::Kind::TakesNoValue: return name + " takes no value";
     }
   }
-  for (const Size& size : sizes) {
-    const auto value = reader.LastValue(size.option);
-    if (!value) continue;
-    const auto number = ReadSize(size.items, *value);
-    if (!number) return NotA(reader.Name(size.option), *value, SizesText(size.items));
-    size.into = *number;
-  }
-  if (const auto value = reader.LastValue(color)) {
-    const auto on = ReadOnOff(*value);
-    if (!on) return NotA("--color", *value, kOnOffText);
-    o.sign.color = *on;
-  }
+  auto displayType = ReadDisplayTypeOptions(reader, display);
+  if (const auto* why = std::get_if<std::string>(&displayType)) return *why;
+  const auto& chosen = std::get<DisplayTypeOptions>(displayType);
+  ExplainOptions o;
+  o.sign.columns = chosen.columns.value_or(o.sign.columns);
+  o.sign.lines = chosen.lines.value_or(o.sign.lines);
+  o.sign.rows = chosen.rows.value_or(o.sign.rows);
+  o.sign.color = chosen.color.value_or(o.sign.color);
   o.help = reader.Given(help);
   o.json = reader.Given(json);
   o.packets = reader.Positionals();

@@ -5,7 +5,6 @@
 
 #include "Excerpt.h"
 #include "IntegerText.h"
-#include "PortNumber.h"
 
 std::optional<bool> ReadOnOff(std::string_view text) {
   std::string lower(text);
@@ -22,14 +21,6 @@ std::optional<int> ReadSize(SizeItems items, std::string_view text) {
   if (!number || !IndexOfSize(items, *number)) return std::nullopt;
   return *number;
 }
-
-std::optional<int> ReadPortOrAny(std::string_view text) {
-  const std::optional<int32_t> number = ParseInteger(text);
-  if (!number || (*number != 0 && !IsPortNumber(*number))) return std::nullopt;
-  return *number;
-}
-
-std::string PortOrAnyText() { return "0 (any free port) or " + std::string(kPortRangeText); }
 
 std::string NotA(std::string_view option, std::string_view value, std::string_view what) {
   return std::string(option) + " '" + Excerpt(value) + "' is not " + std::string(what);

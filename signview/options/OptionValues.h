@@ -1,7 +1,7 @@
 #pragma once
 // The values signview's options take, each kind read in one place for
-// every mode: on/off, a size the sign comes in (from SignGeometry), a port
-// (from PortNumber), and how a refusal of a value reads.
+// every mode: on/off and a size the sign comes in (from SignGeometry), and
+// how a refusal of a value reads. Ports are read by common/PortNumber.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +16,6 @@ inline constexpr std::string_view kOnOffText = "on or off";
 // A number of items written in decimal (blanks around it and a sign
 // allowed, as settings files write integers; no "$" or "0x"), or nothing.
 std::optional<int> ReadSize(SizeItems items, std::string_view text);
-
-// The HTTP view's port: a port number, or 0 for any free port.
-std::optional<int> ReadPortOrAny(std::string_view text);
-// How refusals name what ReadPortOrAny takes.
-std::string PortOrAnyText();
 
 // A refusal of an option's value: "--name 'value' is not what", the value
 // cut short as messages quote inputs.

@@ -153,10 +153,7 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
   // The names and value forms are those RenderHelp lists.
   OptionReader reader;
   const auto render = reader.Value("--render", "OUT", "");
-  const auto columns = reader.Value("--columns", "N", "");
-  const auto lines = reader.Value("--lines", "N", "");
-  const auto rows = reader.Value("--rows", "N", "");
-  const auto color = reader.Value("--color", "on|off", "");
+  const DisplayTypeIds display = AddDisplayTypeOptions(reader);
   const auto settings = reader.Value("--settings", "FILE", "");
   const auto clock = reader.Value("--clock", "YYYY-MM-DD HH:MM:SS", "");
   const auto text = reader.Value("--text", "TEXT", "", OptionReader::Repeat::Keep);
@@ -188,25 +185,15 @@ std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std
   o.quiet = reader.Given(quiet);
   const bool haveOut = reader.Given(render);
   o.out = given(render).value_or("");
-  const std::pair<OptionReader::Id, SizeItems> sizes[] = {
-      {columns, kColumnItems}, {lines, kLineItems}, {rows, kRowItems}};
-  std::optional<int>* const into[] = {&o.columns, &o.lines, &o.rows};
-  for (std::size_t i = 0; i < std::size(sizes); ++i) {
-    const auto& [option, items] = sizes[i];
-    if (!given(option)) continue;
-    *into[i] = ReadSize(items, *given(option));
-    if (!*into[i]) return refuse(option, SizesText(items));
-  }
+  auto displayType = ReadDisplayTypeOptions(reader, display);
+  if (const auto* why = std::get_if<std::string>(&displayType)) return Refuse(*why);
+  static_cast<DisplayTypeOptions&>(o) = std::get<DisplayTypeOptions>(displayType);
   if (given(scale)) {
     const std::optional<int32_t> number = ParseInteger(*given(scale));
     const bool decimal = given(scale)->find_first_of("$xX") == std::string::npos;
     if (!number || !decimal || *number < 1 || *number > kMaxRenderScale)
       return refuse(scale, "1 to " + std::to_string(kMaxRenderScale));
     o.scale = *number;
-  }
-  if (given(color)) {
-    o.color = ReadOnOff(*given(color));
-    if (!o.color) return refuse(color, std::string(kOnOffText));
   }
   o.settings = given(settings).value_or("");
   if (given(clock)) {

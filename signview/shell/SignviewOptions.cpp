@@ -56,20 +56,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
                                     "Draws the sign in the terminal whenever it changes, cut "
                                     "at the terminal's width (into a file or pipe: plain "
                                     "frames, a character per LED, each picture once).");
-  struct Size {
-    OptionReader::Id option;
-    SizeItems items;
-    std::optional<int> SignviewOptions::*into;
-  };
-  const Size sizes[] = {
-      {reader.Value("--columns", "n", "LED columns: " + SizesText(kColumnItems) + "."),
-       kColumnItems, &SignviewOptions::columns},
-      {reader.Value("--lines", "n", "LED lines per row: " + SizesText(kLineItems) + "."),
-       kLineItems, &SignviewOptions::lines},
-      {reader.Value("--rows", "n", "Sign rows: " + SizesText(kRowItems) + "."), kRowItems,
-       &SignviewOptions::rows},
-  };
-  const auto color = reader.Value("--color", "on|off", "Colour codes honoured: on or off.");
+  const DisplayTypeIds display = AddDisplayTypeOptions(reader);
   const auto port = reader.Value("--port", "port", "The packet port (default 10001).");
   const auto snapshot =
       reader.Value("--snapshot", "file", "Writes the sign's picture as PNG whenever it changes.");
@@ -135,22 +122,16 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
   SignviewOptions o;
   o.headless = reader.Given(headless);
   o.terminal = reader.Given(terminal);
-  for (const Size& size : sizes) {
-    if (!reader.Given(size.option)) continue;
-    o.*size.into = ReadSize(size.items, value(size.option));
-    if (!(o.*size.into)) return refuseValue(size.option, SizesText(size.items));
-  }
+  auto displayType = ReadDisplayTypeOptions(reader, display);
+  if (const auto* why = std::get_if<std::string>(&displayType)) return Refuse(Q(*why));
+  static_cast<DisplayTypeOptions&>(o) = std::get<DisplayTypeOptions>(displayType);
   if (reader.Given(port)) {
     o.port = ParsePort(value(port));
     if (!o.port) return refuseValue(port, std::string(kPortRangeText));
   }
   if (reader.Given(http)) {
-    o.httpPort = ReadPortOrAny(value(http));
-    if (!o.httpPort) return refuseValue(http, PortOrAnyText());
-  }
-  if (reader.Given(color)) {
-    o.color = ReadOnOff(value(color));
-    if (!o.color) return refuseValue(color, std::string(kOnOffText));
+    o.httpPort = ParsePortOrAny(value(http));
+    if (!o.httpPort) return refuseValue(http, std::string(kPortOrAnyText));
   }
   o.snapshot = Q(value(snapshot));
   o.settings = Q(value(settings));
@@ -170,7 +151,7 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
     if (o.wall.isEmpty()) return Refuse("--wall needs a file name");
     if (!o.headless) return Refuse("--wall needs --headless");
     // A wall's signs are set in its file, each section on its own.
-    for (const OptionReader::Id one : {sizes[0].option, sizes[1].option, sizes[2].option, color,
+    for (const OptionReader::Id one : {display.columns, display.lines, display.rows, display.color,
                                        port, settings, terminal, snapshot})
       if (reader.Given(one))
         return Refuse(Q(reader.Name(one)) +
@@ -184,11 +165,6 @@ CommandLine ParseSignviewOptions(const QStringList& arguments) {
 }
 
 void ApplyOptions(const SignviewOptions& o, SimulatorSettings& s) {
-  const std::optional<int> SignviewOptions::*chosen[] = {
-      &SignviewOptions::columns, &SignviewOptions::lines, &SignviewOptions::rows};
-  for (std::size_t i = 0; i < kDisplayLists.size(); ++i)
-    if (const auto& number = o.*chosen[i])
-      s.*kDisplayLists[i].index = IndexOfItem(kDisplayLists[i], *number);
-  if (o.color) s.color = *o.color;
+  ChooseDisplayType(o, s);
   if (o.port) s.remote = *o.port;
 }

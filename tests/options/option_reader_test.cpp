@@ -18,10 +18,13 @@ TEST(OptionValues, OnOffIsReadInEveryFormAndNothingElse) {
     std::optional<bool> value;
   };
   const Case cases[] = {
-      {"on", true},    {"ON", true},     {"Yes", true},      {"1", true},
-      {"off", false},  {"Off", false},   {"NO", false},      {"0", false},
-      {"", std::nullopt}, {"maybe", std::nullopt}, {"onn", std::nullopt},
-      {" on", std::nullopt}, {"true", std::nullopt}, {"00", std::nullopt},
+      {"on", true},           {"ON", true},
+      {"Yes", true},          {"1", true},
+      {"off", false},         {"Off", false},
+      {"NO", false},          {"0", false},
+      {"", std::nullopt},     {"maybe", std::nullopt},
+      {"onn", std::nullopt},  {" on", std::nullopt},
+      {"true", std::nullopt}, {"00", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadOnOff(c.text), c.value) << "'" << c.text << "'";
 }
@@ -33,27 +36,24 @@ TEST(OptionValues, ASizeIsOneTheSignComesInWrittenInDecimal) {
     std::optional<int> value;
   };
   const Case cases[] = {
-      {kColumnItems, "96", 96},         {kColumnItems, "240", 240},
-      {kColumnItems, " 120 ", 120},     {kColumnItems, "97", std::nullopt},
-      {kColumnItems, "0x60", std::nullopt}, {kColumnItems, "$60", std::nullopt},
-      {kColumnItems, "-96", std::nullopt},  {kColumnItems, "", std::nullopt},
-      {kColumnItems, "96x", std::nullopt},  {kColumnItems, "99999999999999999999", std::nullopt},
-      {kLineItems, "16", 16},           {kLineItems, "96", std::nullopt},
-      {kRowItems, "1", 1},              {kRowItems, "4", 4},
-      {kRowItems, "0", std::nullopt},   {kRowItems, "5", std::nullopt},
+      {kColumnItems, "96", 96},
+      {kColumnItems, "240", 240},
+      {kColumnItems, " 120 ", 120},
+      {kColumnItems, "97", std::nullopt},
+      {kColumnItems, "0x60", std::nullopt},
+      {kColumnItems, "$60", std::nullopt},
+      {kColumnItems, "-96", std::nullopt},
+      {kColumnItems, "", std::nullopt},
+      {kColumnItems, "96x", std::nullopt},
+      {kColumnItems, "99999999999999999999", std::nullopt},
+      {kLineItems, "16", 16},
+      {kLineItems, "96", std::nullopt},
+      {kRowItems, "1", 1},
+      {kRowItems, "4", 4},
+      {kRowItems, "0", std::nullopt},
+      {kRowItems, "5", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadSize(c.items, c.text), c.value) << "'" << c.text << "'";
-}
-
-TEST(OptionValues, TheHttpPortIsAPortOrZeroForAnyFreePort) {
-  struct Case {
-    const char* text;
-    std::optional<int> value;
-  };
-  const Case cases[] = {{"0", 0},         {"1", 1},         {"65535", 65535},
-                        {"0x2711", 10001}, {"65536", std::nullopt}, {"-1", std::nullopt},
-                        {"", std::nullopt}, {"http", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(ReadPortOrAny(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(OptionValues, ARefusalQuotesTheValueCutShort) {
@@ -70,8 +70,7 @@ struct Reader {
   OptionReader::Id help = reader.Flag("-h,--help", "Shows this help.");
   OptionReader::Id quiet = reader.Flag("-q,--quiet", "Says nothing.");
   OptionReader::Id size = reader.Value("--size", "n", "A size.");
-  OptionReader::Id text =
-      reader.Value("--text", "TEXT", "A text.", OptionReader::Repeat::Keep);
+  OptionReader::Id text = reader.Value("--text", "TEXT", "A text.", OptionReader::Repeat::Keep);
   OptionReader::Id hex = reader.Value("--hex", "HEX", "Bytes.", OptionReader::Repeat::Keep);
 };
 
@@ -129,8 +128,8 @@ TEST(OptionReader, AValueIsTheNextArgumentWhateverItLooksLikeOrWhatFollowsTheEqu
 
 TEST(OptionReader, RepeatedValuesAndPositionalsKeepTheirOrder) {
   Reader r;
-  ASSERT_FALSE(r.reader.Read({"a", "--text", "one", "b", "--hex=02", "--text=two", "--quiet",
-                              "--", "--size", "-q"}));
+  ASSERT_FALSE(r.reader.Read(
+      {"a", "--text", "one", "b", "--hex=02", "--text=two", "--quiet", "--", "--size", "-q"}));
   const std::vector<std::pair<OptionReader::Id, std::string>> inOrder{
       {r.text, "one"}, {r.hex, "02"}, {r.text, "two"}};
   EXPECT_EQ(r.reader.ValuesInOrder(), inOrder);
