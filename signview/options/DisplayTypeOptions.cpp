@@ -4,10 +4,11 @@
 #include "SignGeometry.h"
 
 DisplayTypeIds AddDisplayTypeOptions(OptionReader& reader) {
-  return {reader.Value("--columns", "n", "LED columns: " + SizesText(kColumnItems) + "."),
-          reader.Value("--lines", "n", "LED lines per row: " + SizesText(kLineItems) + "."),
-          reader.Value("--rows", "n", "Sign rows: " + SizesText(kRowItems) + "."),
-          reader.Value("--color", "on|off", "Colour codes honoured: " + std::string(kOnOffText) + ".")};
+  return {
+      reader.Value("--columns", "n", "LED columns: " + SizesText(kColumnItems) + "."),
+      reader.Value("--lines", "n", "LED lines per row: " + SizesText(kLineItems) + "."),
+      reader.Value("--rows", "n", "Sign rows: " + SizesText(kRowItems) + "."),
+      reader.Value("--color", "on|off", "Colour codes honoured: " + std::string(kOnOffText) + ".")};
 }
 
 std::variant<DisplayTypeOptions, std::string> ReadDisplayTypeOptions(const OptionReader& reader,

@@ -30,7 +30,10 @@ std::string EntryLines(const HelpEntry& entry, std::size_t width) {
   const std::size_t length = description.size();
   for (std::size_t i = 0; i < length; ++i) {
     const char c = description[i];
-    if (!Continues(c)) ++x;
+    // The first character of a line the description goes on over is not
+    // counted: those lines may reach column 80, as signview's help has
+    // always been laid out.
+    if (!Continues(c) && !(i == lineStart && lineStart > 0)) ++x;
     if (IsBlank(c)) lastBlank = i;
     std::size_t end = i + 1;  // the end of the character at i
     while (end < length && Continues(description[end])) ++end;
@@ -53,8 +56,8 @@ std::string EntryLines(const HelpEntry& entry, std::size_t width) {
     lastBlank = std::string::npos;
     lineStart = *nextStart;
     if (lineStart < length && IsBlank(description[lineStart]))
-      ++lineStart;  // no line starts with a blank
-    i = lineStart;
+      ++lineStart;      // no line starts with a blank
+    i = lineStart - 1;  // the loop's step comes to lineStart, which is read
   }
   while (nameAt < entry.names.size()) text += kIndent + nextNames() + '\n';
   return text;

@@ -182,7 +182,7 @@ TEST(HelpLayout, DescriptionsWrapBetweenWordsBesideTheNames) {
   std::string rejoined;
   std::size_t i = 1;
   for (; i < lines.size() && rejoined.size() < longText.size(); ++i) {
-    EXPECT_LE(lines[i].size(), 79u) << lines[i];
+    EXPECT_LE(lines[i].size(), i == 1 ? 79u : 80u) << lines[i];
     EXPECT_EQ(lines[i].find_first_not_of(' ', i == 1 ? 15 : 0), column) << lines[i];
     rejoined += (rejoined.empty() ? "" : " ") + lines[i].substr(column);
   }
@@ -191,6 +191,33 @@ TEST(HelpLayout, DescriptionsWrapBetweenWordsBesideTheNames) {
   ASSERT_LT(i + 1, lines.size());
   EXPECT_EQ(lines[i], "  --two" + std::string(column - 7, ' ') + "First line.");
   EXPECT_EQ(lines[i + 1], std::string(column, ' ') + "Second line.");
+}
+
+// A word that would end a description's first line in column 80 starts
+// the next line, which may reach column 80; no character is lost where a
+// line ends, however little follows.
+TEST(HelpLayout, TheFirstLineEndsByColumn79AndTheOthersBy80) {
+  const std::string names = "--name <v>";      // the description starts in column 14
+  const std::string word(79 - 14 - 3, 'w');    // leaves 3 columns on the line
+  const std::string longer(79 - 14 + 1, 'v');  // one column more
+  struct Case {
+    std::string description;
+    std::vector<std::string> lines;  // the description's part of each line
+  };
+  const Case cases[] = {
+      {word + " ab z", {word + " ab", "z"}},
+      {word + " abc z", {word, "abc z"}},
+      {word + " abc " + word + " abc", {word, "abc " + word, "abc"}},
+      {"x " + longer + " y", {"x", longer, "y"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = Lines(HelpLayout({{names, c.description}}));
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.description;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, 14), i == 0 ? "  " + names + "  " : std::string(14, ' '));
+      EXPECT_EQ(lines[i].substr(14), c.lines[i]) << c.description;
+    }
+  }
 }
 
 TEST(HelpLayout, NamesWiderThanTheColumnGoOnBelow) {
