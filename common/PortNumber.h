@@ -19,3 +19,10 @@ constexpr bool IsPortNumber(int64_t number) {
 // hexadecimal with "$" or "0x"); nothing when the text is no integer or
 // the integer is outside 1 to 65535.
 std::optional<uint16_t> ParsePort(std::string_view text);
+
+// A port, or 0 where it names any free port (the HTTP view, a wall's
+// signs); read as ParsePort reads ports.
+std::optional<uint16_t> ParsePortOrAny(std::string_view text);
+// How messages name what ParsePortOrAny takes.
+inline constexpr std::string_view kPortOrAnyText =
+    "0 (any free port) or a port number from 1 to 65535";

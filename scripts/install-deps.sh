@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config
   qt6-base-dev qt6-websockets-dev libgl-dev
-  libsimpleini-dev libgif-dev nlohmann-json3-dev
+  libsimpleini-dev libgif-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   fonts-liberation xvfb xauth netcat-openbsd curl jq

@@ -13,11 +13,11 @@
 #include "Excerpt.h"
 #include "ExplainFormat.h"
 #include "ExplainJson.h"
+#include "ExplainOptions.h"
 #include "OfflineSign.h"
 #include "Packet.h"
 #include "ProgramFolders.h"
 #include "ShownLayout.h"
-#include "SignGeometry.h"
 #include "Tsiml.h"
 #include "Utf8.h"
 
@@ -25,102 +25,12 @@ namespace explain {
 
 namespace {
 
-const char* const kUsage =
-    "Usage: signview --explain [--columns C --lines L --rows R --color on|off] [--json]\n"
-    "                          [HEX...]\n"
-    "Explains packets as the sign takes them, without opening a port or a window: the\n"
-    "log lines the sign writes for each, the mistakes it forgives (\"  ! code: ...\")\n"
-    "and the pieces it reads. Each HEX argument is one packet (\"02 FF 41 42 03\");\n"
-    "without any, each line of standard input is one: a line that is no packet is\n"
-    "named on standard error and skipped, and reading stops after 100 of them. A\n"
-    "packet holds at most 2048 bytes, as the sign takes in one receive. Display\n"
-    "type: 96 x 10 x 1, colour off, unless given. --json: one JSON object a line for\n"
-    "each packet, as /packets.json lists them, with \"shown\": what each row of the\n"
-    "sign shows after a text packet, as /shown.json lists it (null for a command).\n"
-    "Exit code: 0 no warnings, 4 warnings, 2 bad usage or a line of input that is no\n"
-    "packet, 1 no font file for the display type could be read (the message names\n"
-    "the folders searched; nothing is explained).";
-
 // Bounds of the input: a packet of at most the bytes the sign's intake
 // takes in one receive, written with at most 8 characters a byte
 // ("0x41H, "); reading stops after kMostBadLines lines that are no packet.
 constexpr std::size_t kMostPacketBytes = 2048;
 constexpr std::size_t kMostLineCharacters = 8 * kMostPacketBytes;
 constexpr std::size_t kMostBadLines = 100;
-
-struct Options {
-  SignGeometry sign;
-  std::vector<std::string> packets;
-  bool help = false;
-  bool json = false;
-};
-
-std::optional<int> Number(std::string_view text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// Parses arguments into options; returns why it could not.
-std::optional<std::string> Parse(const std::vector<std::string>& arguments, Options& o) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string name = arguments[i];
-    if (name == "--explain") continue;
-    if (name == "-h" || name == "--help") {
-      o.help = true;
-      continue;
-    }
-    if (name == "--json") {
-      o.json = true;
-      continue;
-    }
-    if (name.rfind("--", 0) != 0) {
-      o.packets.push_back(name);
-      continue;
-    }
-    std::string value;
-    if (const auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    } else if (name == "--columns" || name == "--lines" || name == "--rows" || name == "--color") {
-      if (i + 1 == arguments.size()) return "missing value after " + name;
-      value = arguments[++i];
-    } else {
-      return "unknown option " + Excerpt(name);
-    }
-    const std::optional<int> n = Number(value);
-    // The sign's size, one of the sizes it comes in.
-    const auto size = [&](SizeItems items, int& into) -> std::optional<std::string> {
-      if (!n || !IndexOfSize(items, *n))
-        return name + " '" + Excerpt(value) + "' is not " + SizesText(items);
-      into = *n;
-      return std::nullopt;
-    };
-    if (name == "--columns") {
-      if (auto refusal = size(kColumnItems, o.sign.columns)) return *refusal;
-    } else if (name == "--lines") {
-      if (auto refusal = size(kLineItems, o.sign.lines)) return *refusal;
-    } else if (name == "--rows") {
-      if (auto refusal = size(kRowItems, o.sign.rows)) return *refusal;
-    } else if (name == "--color") {
-      std::string lower;
-      for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower == "on" || lower == "1" || lower == "yes")
-        o.sign.color = true;
-      else if (lower == "off" || lower == "0" || lower == "no")
-        o.sign.color = false;
-      else
-        return "--color '" + Excerpt(value) + "' is not on or off";
-    } else {
-      return "unknown option " + Excerpt(name);
-    }
-  }
-  return std::nullopt;
-}
 
 void Print(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign::Result& r) {
   out << HexDump(packet) << '\n';
@@ -230,13 +140,14 @@ bool IsExplainCommand(int argc, char* argv[]) {
 
 int RunExplainProgram(const std::vector<std::string>& arguments, std::istream& in,
                       std::ostream& out, std::ostream& err) {
-  Options o;
-  if (auto why = Parse(arguments, o)) {
+  auto read = ReadExplainOptions(arguments);
+  if (const auto* why = std::get_if<std::string>(&read)) {
     err << "signview: " << *why << "\nTry 'signview --explain --help'.\n";
     return kBadUsage;
   }
+  const ExplainOptions& o = std::get<ExplainOptions>(read);
   if (o.help) {
-    out << kUsage << '\n';
+    out << ExplainHelp() << '\n';
     return kNoWarnings;
   }
 

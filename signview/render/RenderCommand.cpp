@@ -54,12 +54,7 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     std::fprintf(err, "signview: %s cannot be read; using the defaults\n", file.ReadPath().c_str());
   if (const auto& note = file.LoadNote()) std::fprintf(err, "signview: %s\n", note->c_str());
   SimulatorSettings settings = ReadSimulatorSettings(file);
-  const std::optional<int> RenderOptions::*chosen[] = {&RenderOptions::columns,
-                                                       &RenderOptions::lines, &RenderOptions::rows};
-  for (std::size_t i = 0; i < kDisplayLists.size(); ++i)
-    if (const auto& number = o.*chosen[i])
-      settings.*kDisplayLists[i].index = IndexOfItem(kDisplayLists[i], *number);
-  if (o.color) settings.color = *o.color;
+  ChooseDisplayType(o, settings);
   const DisplayChoices choices = ChoicesOf(settings);
   if (choices.columns.empty() || choices.lines.empty() || choices.rows.empty())
     return Usage(err, "the settings file " + file.ReadPath() +

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 
 #include "CivilTime.h"
 #include "CodePage1250.h"
 #include "Excerpt.h"
 #include "IntegerText.h"
+#include "OptionReader.h"
+#include "OptionValues.h"
 #include "Packet.h"
 #include "PacketMailbox.h"
 #include "SignGeometry.h"
@@ -91,9 +92,12 @@ What the sign gets (packets arrive 100 ms apart, the first at the first tick):
                      recording (needed when the recording holds several)
 
 The sign:
-  --columns N        LED columns: 96, 120, 128, 144, 192 or 240
-  --lines N          LED lines per row: 10, 16 or 20
-  --rows N           sign rows: 1 to 4
+  --columns N        LED columns: )" +
+         SizesText(kColumnItems) + R"(
+  --lines N          LED lines per row: )" +
+         SizesText(kLineItems) + R"(
+  --rows N           sign rows: )" +
+         SizesText(kRowItems) + R"(
   --color on|off     colour codes honoured
   --settings FILE    the settings file that gives the display type and the
                      parameters not given here (default: signview.INI beside
@@ -133,133 +137,117 @@ cannot be read.
 }
 
 std::variant<RenderOptions, RenderExit> ParseRenderOptions(const std::vector<std::string>& args) {
-  static const std::map<std::string, bool> kTakesValue = {
-      {"render", true},   {"columns", true}, {"lines", true}, {"rows", true}, {"color", true},
-      {"settings", true}, {"clock", true},   {"text", true},  {"hex", true},  {"packets", true},
-      {"seconds", true},  {"scale", true},   {"phase", true}, {"sign", true}, {"quiet", false},
-      {"help", false},    {"expect", true},  {"shown", true},
-  };
   // Help wins wherever it stands, also right after --render ("signview
   // --render --help"); a text "--help" is given as --text=--help.
   for (const std::string& arg : args)
     if (arg == "-h" || arg == "--help") return RenderExit{0, RenderHelp()};
-  RenderOptions o;
-  bool haveOut = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) return Refuse("unexpected argument '" + arg + "'");
-    std::string name = arg.substr(2);
-    std::optional<std::string> inline_;
-    if (const auto eq = name.find('='); eq != std::string::npos) {
-      inline_ = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const auto known = kTakesValue.find(name);
-    if (known == kTakesValue.end()) return Refuse("unknown option '" + arg + "'");
-    if (!known->second) {
-      if (inline_) return Refuse("--" + name + " takes no value");
-      if (name == "quiet") o.quiet = true;
-      continue;
-    }
-    // The file comes right after --render: an option there means it is
-    // missing ("--render --text hi"). A file named like an option is given
-    // as --render=--name.png.
-    if (name == "render" && !inline_ && i + 1 < args.size() && args[i + 1].rfind("--", 0) == 0)
+  // The file comes right after --render: an option there means it is
+  // missing ("--render --text hi"). A file named like an option is given
+  // as --render=--name.png.
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--render" && args[i + 1].rfind("--", 0) == 0)
       return Refuse(
           "--render needs the file to write right after it (--render OUT.png or "
           "--render OUT.gif)");
-    std::string value;
-    if (inline_) {
-      value = *inline_;
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return Refuse("--" + name + " needs a value");
-    }
 
-    if (name == "render") {
-      o.out = value;
-      haveOut = true;
-    } else if (name == "columns" || name == "lines" || name == "rows" || name == "scale") {
-      // The sign's sizes are those it comes in; the scale is a range.
-      struct Allowed {
-        SizeItems sizes;
-        int low, high;
-      };
-      static const std::map<std::string, Allowed> kAllowed = {
-          {"columns", {kColumnItems, 0, 0}},
-          {"lines", {kLineItems, 0, 0}},
-          {"rows", {kRowItems, 0, 0}},
-          {"scale", {{}, 1, kMaxRenderScale}},
-      };
-      const Allowed& a = kAllowed.at(name);
-      const auto number = ParseInteger(value);
-      const bool fits = number && value.find_first_of("$xX") == std::string::npos &&
-                        (a.sizes.empty() ? *number >= a.low && *number <= a.high
-                                         : IndexOfSize(a.sizes, *number).has_value());
-      const std::string what = a.sizes.empty()
-                                   ? std::to_string(a.low) + " to " + std::to_string(a.high)
-                                   : SizesText(a.sizes);
-      if (!fits) return Refuse(Quoted(name, value) + " is not " + what);
-      if (name == "columns") o.columns = *number;
-      if (name == "lines") o.lines = *number;
-      if (name == "rows") o.rows = *number;
-      if (name == "scale") o.scale = *number;
-    } else if (name == "color") {
-      const std::string v = Lower(value);
-      if (v == "on" || v == "1" || v == "yes") {
-        o.color = true;
-      } else if (v == "off" || v == "0" || v == "no") {
-        o.color = false;
-      } else {
-        return Refuse(Quoted(name, value) + " is not on or off");
-      }
-    } else if (name == "settings") {
-      o.settings = value;
-    } else if (name == "clock") {
-      o.clock = ParseLocalDateTime(value);
-      if (!o.clock) return Refuse(Quoted(name, value) + " is not YYYY-MM-DD HH:MM:SS");
-    } else if (name == "text") {
-      const auto text = DecodeUtf8(value);
-      if (!text) return Refuse(Quoted(name, value) + " is not UTF-8 text");
-      const Cp1250Text encoded = EncodeCp1250(*text);
+  // The names and value forms are those RenderHelp lists.
+  OptionReader reader;
+  const auto render = reader.Value("--render", "OUT", "");
+  const DisplayTypeIds display = AddDisplayTypeOptions(reader);
+  const auto settings = reader.Value("--settings", "FILE", "");
+  const auto clock = reader.Value("--clock", "YYYY-MM-DD HH:MM:SS", "");
+  const auto text = reader.Value("--text", "TEXT", "", OptionReader::Repeat::Keep);
+  const auto hex = reader.Value("--hex", "HEX", "", OptionReader::Repeat::Keep);
+  const auto packets = reader.Value("--packets", "FILE", "");
+  const auto sign = reader.Value("--sign", "NAME", "");
+  const auto seconds = reader.Value("--seconds", "S", "");
+  const auto scale = reader.Value("--scale", "N", "");
+  const auto phase = reader.Value("--phase", "a|b", "");
+  const auto quiet = reader.Flag("--quiet", "");
+  const auto expect = reader.Value("--expect", "GOLDEN", "");
+  const auto shown = reader.Value("--shown", "FILE.json", "");
+  if (const auto fault = reader.Read(args)) {
+    const std::string& arg = fault->arguments.front();
+    switch (fault->kind) {
+      case OptionFault::Kind::Unknown: return Refuse("unknown option '" + Excerpt(arg) + "'");
+      case OptionFault::Kind::MissingValue: return Refuse(arg + " needs a value");
+      case OptionFault::Kind::TakesNoValue: return Refuse(arg + " takes no value");
+    }
+  }
+  if (!reader.Positionals().empty())
+    return Refuse("unexpected argument '" + Excerpt(reader.Positionals().front()) + "'");
+  const auto given = [&](OptionReader::Id option) { return reader.LastValue(option); };
+  const auto refuse = [&](OptionReader::Id option, const std::string& what) {
+    return Refuse(NotA(reader.Name(option), *given(option), what));
+  };
+
+  RenderOptions o;
+  o.quiet = reader.Given(quiet);
+  const bool haveOut = reader.Given(render);
+  o.out = given(render).value_or("");
+  auto displayType = ReadDisplayTypeOptions(reader, display);
+  if (const auto* why = std::get_if<std::string>(&displayType)) return Refuse(*why);
+  static_cast<DisplayTypeOptions&>(o) = std::get<DisplayTypeOptions>(displayType);
+  if (given(scale)) {
+    const std::optional<int32_t> number = ParseInteger(*given(scale));
+    const bool decimal = given(scale)->find_first_of("$xX") == std::string::npos;
+    if (!number || !decimal || *number < 1 || *number > kMaxRenderScale)
+      return refuse(scale, "1 to " + std::to_string(kMaxRenderScale));
+    o.scale = *number;
+  }
+  o.settings = given(settings).value_or("");
+  if (given(clock)) {
+    o.clock = ParseLocalDateTime(*given(clock));
+    if (!o.clock) return refuse(clock, "YYYY-MM-DD HH:MM:SS");
+  }
+  // Texts and hex packets in the order given, each a packet of its own.
+  for (const auto& [option, value] : reader.ValuesInOrder()) {
+    if (option == text) {
+      const auto decoded = DecodeUtf8(value);
+      if (!decoded) return Refuse(Quoted("text", value) + " is not UTF-8 text");
+      const Cp1250Text encoded = EncodeCp1250(*decoded);
       if (encoded.unencodableAt)
-        return Refuse(Quoted(name, value) + ": the character " +
-                      NameCharacter((*text)[*encoded.unencodableAt]) + " (character " +
+        return Refuse(Quoted("text", value) + ": the character " +
+                      NameCharacter((*decoded)[*encoded.unencodableAt]) + " (character " +
                       std::to_string(*encoded.unencodableAt + 1) +
                       ") has no byte in the code page Windows-1250");
       if (encoded.bytes.size() > PacketMailbox::kSize - kFraming)
-        return Refuse(Quoted(name, value) + " is longer than the " +
+        return Refuse(Quoted("text", value) + " is longer than the " +
                       std::to_string(PacketMailbox::kSize - kFraming) +
                       " bytes a packet to the sign can carry");
       o.packets.push_back(BuildPacket(encoded.bytes));
-    } else if (name == "hex") {
+    } else if (option == hex) {
       auto bytes = ParseHex(value);
-      if (!bytes) return Refuse(Quoted(name, value) + " is not pairs of hexadecimal digits");
+      if (!bytes) return Refuse(Quoted("hex", value) + " is not pairs of hexadecimal digits");
       o.packets.push_back(std::move(*bytes));
-    } else if (name == "packets") {
-      o.packetsFile = value;
-    } else if (name == "sign") {
-      if (value.empty()) return Refuse("--sign needs a sign's name");
-      o.sign = value;
-    } else if (name == "seconds") {
-      double seconds = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
-          seconds <= 0 || seconds > kMaxRenderSeconds)
-        return Refuse(Quoted(name, value) + " is not a number of seconds above 0, at most 3600");
-      o.ticks = std::max<int64_t>(1, std::llround(seconds * 10));
-    } else if (name == "shown") {
-      if (value.empty()) return Refuse("--shown needs the file to write");
-      o.shown = value;
-    } else if (name == "expect") {
-      if (value.empty()) return Refuse("--expect needs the golden file");
-      o.expect = value;
-    } else if (name == "phase") {
-      const std::string v = Lower(value);
-      if (v != "a" && v != "b") return Refuse(Quoted(name, value) + " is not a or b");
-      o.phaseA = v == "a";
     }
+  }
+  o.packetsFile = given(packets).value_or("");
+  if (given(sign)) {
+    if (given(sign)->empty()) return Refuse("--sign needs a sign's name");
+    o.sign = *given(sign);
+  }
+  if (given(seconds)) {
+    const std::string value = *given(seconds);
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number) ||
+        number <= 0 || number > kMaxRenderSeconds)
+      return refuse(seconds, "a number of seconds above 0, at most 3600");
+    o.ticks = std::max<int64_t>(1, std::llround(number * 10));
+  }
+  if (given(shown)) {
+    if (given(shown)->empty()) return Refuse("--shown needs the file to write");
+    o.shown = *given(shown);
+  }
+  if (given(expect)) {
+    if (given(expect)->empty()) return Refuse("--expect needs the golden file");
+    o.expect = *given(expect);
+  }
+  if (given(phase)) {
+    const std::string v = Lower(*given(phase));
+    if (v != "a" && v != "b") return refuse(phase, "a or b");
+    o.phaseA = v == "a";
   }
   if (!haveOut || o.out.empty())
     return Refuse("--render needs the file to write (--render OUT.png or --render OUT.gif)");

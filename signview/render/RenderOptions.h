@@ -12,15 +12,15 @@
 #include <variant>
 #include <vector>
 
+#include "DisplayTypeOptions.h"
 #include "EnginePlatform.h"
 
 enum class RenderFormat { Png, Gif };
 
-struct RenderOptions {
+// The display type (--columns, --lines, --rows, --color) and the rest.
+struct RenderOptions : DisplayTypeOptions {
   std::string out;
   RenderFormat format = RenderFormat::Png;
-  std::optional<int> columns, lines, rows;
-  std::optional<bool> color;
   std::string settings;                // empty: the usual settings file
   std::optional<LocalDateTime> clock;  // empty: the computer's time now
   // Packets from --text and --hex, in the order given, each a whole packet.

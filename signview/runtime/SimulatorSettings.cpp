@@ -90,3 +90,12 @@ int32_t IndexOfItem(const DisplayList& list, int number) {
   const auto index = IndexOfSize(list.items, number);
   return index ? static_cast<int32_t>(*index) : -1;
 }
+
+void ChooseDisplayType(const DisplayTypeOptions& o, SimulatorSettings& s) {
+  const std::optional<int> DisplayTypeOptions::*chosen[] = {
+      &DisplayTypeOptions::columns, &DisplayTypeOptions::lines, &DisplayTypeOptions::rows};
+  for (std::size_t i = 0; i < kDisplayLists.size(); ++i)
+    if (const auto& number = o.*chosen[i])
+      s.*kDisplayLists[i].index = IndexOfItem(kDisplayLists[i], *number);
+  if (o.color) s.color = *o.color;
+}

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "DeviceParameters.h"
+#include "DisplayTypeOptions.h"
 #include "EnginePlatform.h"
 #include "LogWindowSize.h"
 #include "SignGeometry.h"
@@ -85,3 +86,7 @@ std::optional<DisplayList> UnchosenList(const SimulatorSettings& settings);
 
 // The index of the item that reads as number in list, or -1 when none does.
 int32_t IndexOfItem(const DisplayList& list, int number);
+
+// Puts the display type that options chose into settings, as if chosen in
+// the main window; what they leave open stays.
+void ChooseDisplayType(const DisplayTypeOptions& options, SimulatorSettings& settings);

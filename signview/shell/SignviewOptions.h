@@ -9,17 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "DisplayTypeOptions.h"
+
 struct SimulatorSettings;
 
-struct SignviewOptions {
+// The display type (--columns, --lines, --rows, --color) and the rest.
+struct SignviewOptions : DisplayTypeOptions {
   bool headless = false;
-  bool terminal = false;  // draw the sign in the terminal every tick
-  // Numbers of the display-type lists (kDisplayLists): LED columns, LED
-  // lines per row, rows.
-  std::optional<int> columns;
-  std::optional<int> lines;
-  std::optional<int> rows;
-  std::optional<bool> color;
+  bool terminal = false;        // draw the sign in the terminal every tick
   std::optional<int> port;      // the packet port
   QString snapshot;             // PNG written after every tick, when set
   std::optional<int> httpPort;  // the HTTP view's port (0: any free port)

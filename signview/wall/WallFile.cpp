@@ -89,8 +89,8 @@ std::optional<WallRefusal> ReadWallSign(const SettingsFile& file, const std::str
   // A value is quoted cut short: a line may hold megabytes.
   auto quoted = [](const std::string& text) { return "'" + Excerpt(text) + "'"; };
   if (auto text = Value(file, section, kWallPortKey)) {
-    const auto number = ParseInteger(*text);
-    if (!number || (*number != 0 && !IsPortNumber(*number)))
+    const auto number = ParsePortOrAny(*text);
+    if (!number)
       return refuse(kWallPortKey, quoted(*text) + " is not " + std::string(kPortRangeText) +
                                       " (or 0: any free port)");
     s.remote = *number;
