@@ -39,19 +39,21 @@ std::optional<WallProgram::StartFailure> WallProgram::Start(
   if (auto failure = MakeSigns()) return failure;
   for (Sign& sign : signs_) {
     SignRuntime& runtime = *sign.runtime;
-    if (auto unreadable = runtime.LoadSettings())
-      return StartFailure{2, "--wall: " + QString::fromStdString(*unreadable) + " cannot be read"};
-    if (auto list = UnchosenList(runtime.Settings()))  // ReadWall allows none
-      return StartFailure{2, QString("--wall: [sign %1] chooses no display type")
-                                 .arg(QString::fromStdString(sign.name))};
-    if (options_.clock) runtime.SetClockStart(*options_.clock);
+    const QString name = QString::fromStdString(sign.name);
     if (recorder) runtime.RecordShared(recorder, sign.name);
-    const int port = runtime.Settings().remote;
-    if (auto error = runtime.Listen(static_cast<quint16>(port)))
-      return StartFailure{1, QString("[sign %1]: cannot listen for packets on port %2: %3")
-                                 .arg(QString::fromStdString(sign.name))
-                                 .arg(port)
-                                 .arg(*error)};
+    SignRuntime::StartPlan plan;
+    plan.clock = options_.clock;
+    plan.anyFreePort = true;  // Port=0 in the wall file
+    // The engines start together once every sign listens.
+    plan.startEngine = false;
+    if (auto error = runtime.Start(plan)) {
+      using Step = SignRuntime::StartError::Step;
+      // The settings are the wall file's, which ReadWall has checked.
+      if (error->step == Step::kSettings) return StartFailure{2, "--wall: " + error->message};
+      if (error->step == Step::kDisplayType)
+        return StartFailure{2, QString("--wall: [sign %1] chooses no display type").arg(name)};
+      return StartFailure{error->exitCode, "[sign " + name + "]: " + error->message};
+    }
   }
   if (options_.httpPort) {
     std::vector<WallHttpView::Sign> shown;

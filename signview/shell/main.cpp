@@ -14,11 +14,11 @@
 #include "ExplainProgram.h"
 #include "HeadlessProgram.h"
 #include "PacketRecording.h"
-#include "ProgramFolders.h"
 #include "RenderCommand.h"
 #include "RenderOptions.h"
 #include "SameFile.h"
 #include "SettingsFile.h"
+#include "SettingsStore.h"
 #include "SignviewOptions.h"
 #include "SignviewProgram.h"
 #include "StopSignals.h"
@@ -26,13 +26,9 @@
 
 namespace {
 
-// The settings file: --settings, or signview.INI beside the program.
+// The settings file: --settings, or signview.INI of the program.
 std::unique_ptr<SettingsStore> ProgramSettings(const SignviewOptions& options) {
-  return std::make_unique<FileSettingsStore>([path = options.settings] {
-    if (!path.isEmpty()) return SettingsFile::AtPath(path.toStdString());
-    return SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
-                                    "signview.INI");
-  });
+  return SignviewSettingsStore(options.settings.toStdString());
 }
 
 // Every connection holds a file descriptor until its packet is taken, and
@@ -70,7 +66,7 @@ std::optional<std::string> RecordingClash(const SignviewOptions& options) {
       return "the settings file (--settings " + options.settings.toStdString() + ")";
     return std::nullopt;
   }
-  const SettingsFile usual = SettingsFile::ForProgram(ExecutableDirectory(), "signview.INI");
+  const SettingsFile usual = SignviewSettingsFile({});
   for (const std::string& path : {usual.Path(), usual.ReadPath()})
     if (IsSameFile(record, path)) return "the settings file in use (" + path + ")";
   return std::nullopt;
@@ -104,9 +100,9 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
   HeadlessProgram program(ProgramSettings(options), options);
   program.Runtime().Record(std::move(recorder));
   if (auto error = program.Start()) {
-    std::fprintf(stderr, "signview: %s\n", qPrintable(*error));
+    std::fprintf(stderr, "signview: %s\n", qPrintable(error->message));
     program.Stop();
-    return 1;
+    return error->exitCode;
   }
   StopSignals stopSignals;
   QObject::connect(&stopSignals, &StopSignals::stopRequested, &app,
