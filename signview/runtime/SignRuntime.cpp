@@ -84,6 +84,16 @@ std::optional<SignRuntime::StartError> SignRuntime::OpenPort(bool anyFreePort) {
   return std::nullopt;
 }
 
+QString SignRuntime::Description() const {
+  const DisplayChoices choices = ChoicesOf(settings_);
+  return QStringLiteral("%1 columns, %2 lines, %3 %4%5; packets on port %6")
+      .arg(QString::fromStdString(choices.columns), QString::fromStdString(choices.lines),
+           QString::fromStdString(choices.rows),
+           choices.rows == "1" ? QStringLiteral("row") : QStringLiteral("rows"),
+           settings_.color ? QStringLiteral(", colour") : QString())
+      .arg(intake_.Port());
+}
+
 std::optional<std::string> SignRuntime::SaveSettings() {
   auto unsaved = store_->Save(settings_);
   for (const std::string& note : store_->Notes()) log_.Append(QString::fromStdString(note));

@@ -104,6 +104,11 @@ public:
   // free port).
   std::optional<StartError> OpenPort(bool anyFreePort = false);
 
+  // What the sign is, for the fronts' start lines: "96 columns, 7 lines,
+  // 1 row, colour; packets on port 3001" (", colour" only for a colour
+  // sign; the port listened on).
+  QString Description() const;
+
   // Reads the settings from the store (the log's switches take effect at
   // once) and puts the store's notes into the log. Returns where the store
   // could not read from (every setting is then its default), else nothing.

@@ -1,8 +1,8 @@
 #include "HeadlessProgram.h"
 
 #include <QJsonObject>
-#include <QUrl>
 
+#include "HttpListen.h"
 #include "HttpView.h"
 #include "RuntimeState.h"
 #include "SnapshotFileView.h"
@@ -41,7 +41,6 @@ std::optional<SignRuntime::StartError> HeadlessProgram::Start() {
 }
 
 std::optional<SignRuntime::StartError> HeadlessProgram::OpenViews() {
-  using Step = SignRuntime::StartError::Step;
   if (options_.httpPort) {
     http_ = std::make_unique<HttpView>(
         runtime_.State(), [this](QJsonObject& state) { AddRuntimeState(runtime_, state); });
@@ -57,40 +56,16 @@ std::optional<SignRuntime::StartError> HeadlessProgram::OpenViews() {
     // The HTTP view serves the last minute as an animation.
     runtime_.SetKeepHistory(true);
     http_->SetHistory(&runtime_.History());
-    const QHostAddress bind(options_.httpBind);
-    if (bind.isNull())
-      return SignRuntime::StartError{Step::kViews, 1,
-                                     "--http-bind '" + options_.httpBind + "' is no IP address"};
-    QString error;
-    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort), &error);
-    if (httpPort_ == 0)
-      return SignRuntime::StartError{Step::kViews, 1,
-                                     QString("cannot serve HTTP on %1 port %2: %3")
-                                         .arg(options_.httpBind)
-                                         .arg(*options_.httpPort)
-                                         .arg(error)};
+    if (auto error = ListenAsAsked(http_->Server(), options_.httpBind, *options_.httpPort, &page_))
+      return error;
   }
   if (terminal_) terminal_->Open();
   return std::nullopt;
 }
 
-QString HeadlessProgram::StartLine() {
-  const SimulatorSettings& settings = runtime_.Settings();
-  const DisplayChoices choices = ChoicesOf(settings);
-  QString line =
-      QString("signview: %1 columns, %2 lines, %3 %4%5; packets on port %6")
-          .arg(QString::fromStdString(choices.columns), QString::fromStdString(choices.lines),
-               QString::fromStdString(choices.rows), choices.rows == "1" ? "row" : "rows",
-               settings.color ? ", colour" : "")
-          .arg(runtime_.Intake().Port());
-  if (http_) {
-    QUrl page;  // brackets an IPv6 address
-    page.setScheme("http");
-    page.setHost(options_.httpBind);
-    page.setPort(httpPort_);
-    page.setPath("/");
-    line += "; the sign on " + page.toString();
-  }
+QString HeadlessProgram::StartLine() const {
+  QString line = "signview: " + runtime_.Description();
+  if (http_) line += "; the sign on " + page_;
   return line;
 }
 

@@ -47,7 +47,7 @@ private:
   // terminal cleared for the sign.
   std::optional<SignRuntime::StartError> OpenViews();
   // The start line: what the run is (geometry, ports, the live page).
-  QString StartLine();
+  QString StartLine() const;
 
   SignviewOptions options_;
   std::FILE* out_;
@@ -56,7 +56,7 @@ private:
   std::unique_ptr<SnapshotFileView> snapshot_;
   std::unique_ptr<TerminalView> terminal_;
   std::unique_ptr<HttpView> http_;
-  quint16 httpPort_ = 0;
+  QString page_;  // the address of the HTTP view's live page
   bool started_ = false;
   bool stopped_ = false;
 };

@@ -14,10 +14,7 @@ constexpr int kResizeCheckMs = 250;
 }  // namespace
 
 TerminalView::TerminalView(SignRuntime& runtime, std::FILE* out, QObject* parent)
-    : QObject(parent),
-      runtime_(runtime),
-      out_(out),
-      onTerminal_(::isatty(::fileno(out)) == 1) {
+    : QObject(parent), runtime_(runtime), out_(out), onTerminal_(::isatty(::fileno(out)) == 1) {
   connect(&runtime_, &SignRuntime::tickShown, this, &TerminalView::ShowTick);
   if (onTerminal_) connect(&runtime_.Log(), &LogSink::linesReady, this, &TerminalView::ShowLines);
 }
