@@ -105,9 +105,9 @@ TEST_F(StartTest, UnreadableSettingsWithDefaultsAreToldAndTheSignStartsOnTheDefa
   sign->Stop(SignRuntime::FinalWrite::kSkip);
 }
 
-TEST_F(StartTest, OptionsApplyAfterTheSettingsAndBeforeTheChecks) {
+TEST_F(StartTest, OptionsApplyAfterTheSettingsAndBeforeTheChecksAndTheClockIsSet) {
   // The file chooses no display type and a port outside the range; the
-  // options mend both, so the start goes through.
+  // options mend both, so the start goes through, on the plan's clock.
   WriteFileText(Path("sign.INI"), "[PC]\nColumns=99\nRemote=70000\n");
   auto sign = SignOnSettingsFile(Path("sign.INI"));
   SignRuntime::StartPlan plan;
@@ -117,8 +117,14 @@ TEST_F(StartTest, OptionsApplyAfterTheSettingsAndBeforeTheChecks) {
   };
   plan.anyFreePort = true;
   plan.startEngine = false;
+  const QDateTime clock(QDate(2031, 2, 3), QTime(4, 5, 6));
+  plan.clock = clock;
   ASSERT_EQ(sign->Start(plan), std::nullopt);
   EXPECT_EQ(sign->Settings().columns, 1);
+  // The sign's clock runs on from the plan's start, not the computer's.
+  const QDateTime now = sign->Platform().LocalNow();
+  EXPECT_GE(now, clock);
+  EXPECT_LT(now, clock.addSecs(60));
   EXPECT_NE(sign->Intake().Port(), 0);
   // startEngine false: the front starts it when every sign is ready.
   EXPECT_EQ(sign->Engine(), nullptr);
