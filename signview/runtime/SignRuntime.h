@@ -3,9 +3,11 @@
 // SettingsStore), its parameter memory, the packet mailbox, the log, the
 // TCP intake on its port, the engine's platform, the engine with its
 // moving-text thread, and SignState, which views outside the window read.
-// Fronts bind their outputs to it: the windows, or standard output and the
-// views. Several runtimes live side by side in one process, each with its
-// own port and store; a runtime starts no thread but its engine's.
+// A sign starts in one order (Start, or its parts for the windows) and
+// stops in one order (Stop). Fronts bind their outputs to it: the windows,
+// or standard output and the views, which follow tickShown. Several
+// runtimes live side by side in one process, each with its own port and
+// store; a runtime starts no thread but its engine's.
 //
 // Made, used and destroyed on the main thread, whose event loop runs the
 // intake, the log's batches and the engine's hand-offs.
