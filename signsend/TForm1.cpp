@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "FormFont.h"
 #include "IntegerText.h"
 #include "LogWindow.h"
 #include "OutgoingText.h"
 #include "PacketSender.h"
 #include "PortNumber.h"
-#include "SenderFont.h"
 #include "SenderSettings.h"
 #include "StopSignals.h"
 
@@ -41,7 +41,8 @@ TForm1::TForm1(SettingsFile settings, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFont(SenderFont());
+  // Tahoma, the font the form was laid out for.
+  setFont(FormFont(QStringLiteral("Tahoma")));
   setFixedSize(497, 357);
   CreateControls();
   if (const QScreen* screen = this->screen()) {

@@ -82,6 +82,17 @@ void PutDigits(char* dest, int value, int count) {
   unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   for (int i = count - 1; i >= 0; --i, v /= 10) dest[i] = static_cast<char>('0' + v % 10);
 }
+
+// Writes "aa<separator>bb<separator>" and the low lastCount digits of
+// last to dest, NUL-ended: a time or a date as the clock codes show it.
+void PutThreeNumbers(char* dest, int first, int second, int last, int lastCount, char separator) {
+  PutDigits(dest, first, 2);
+  dest[2] = separator;
+  PutDigits(dest + 3, second, 2);
+  dest[5] = separator;
+  PutDigits(dest + 6, last, lastCount);
+  dest[6 + lastCount] = 0;
+}
 }  // namespace
 
 }  // namespace layout
@@ -145,19 +156,8 @@ void Tsiml::FormatClock(int kind, char dest[16]) {
   const LocalDateTime now = Platform().Now();
   layoutMemo_.ClockRead(kind, now);
   LastClock = now;
-  if (kind == 0) {
-    layout::PutDigits(dest, now.hour, 2);
-    dest[2] = ':';
-    layout::PutDigits(dest + 3, now.minute, 2);
-    dest[5] = ':';
-    layout::PutDigits(dest + 6, now.second, 2);
-    dest[8] = 0;
-  } else {
-    layout::PutDigits(dest, now.day, 2);
-    dest[2] = '.';
-    layout::PutDigits(dest + 3, now.month, 2);
-    dest[5] = '.';
-    layout::PutDigits(dest + 6, now.year, 4);
-    dest[10] = 0;
-  }
+  if (kind == 0)
+    layout::PutThreeNumbers(dest, now.hour, now.minute, now.second, 2, ':');
+  else
+    layout::PutThreeNumbers(dest, now.day, now.month, now.year, 4, '.');
 }

@@ -139,7 +139,7 @@ public:
   void StartMovingText(const uint8_t* text, uint32_t length);
   void StopMovingText();
   // Asks a running moving-text thread to stop without touching MoveIdle
-  // (the simulation window's close does this).
+  // (SignRuntime::StopEngine does this).
   void TerminateMovingText();
 
   // --- Fields: the controller's memory -------------------------------

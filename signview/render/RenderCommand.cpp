@@ -22,7 +22,7 @@
 #include "RecordingPackets.h"
 #include "RenderOptions.h"
 #include "SafeReplace.h"
-#include "SettingsFile.h"
+#include "SettingsStore.h"
 #include "SignPages.h"
 #include "SignRun.h"
 #include "SimulatorSettings.h"
@@ -45,19 +45,19 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     return exit->code;
   }
   const RenderOptions& o = std::get<RenderOptions>(parsed);
-  const std::string exeDir = ExecutableDirectory();
 
   // The display type and parameters: the settings file, then the options.
-  SettingsFile file = o.settings.empty() ? SettingsFile::ForProgram(exeDir, "signview.INI")
-                                         : SettingsFile::AtPath(o.settings);
-  if (!file.Load())
-    std::fprintf(err, "signview: %s cannot be read; using the defaults\n", file.ReadPath().c_str());
-  if (const auto& note = file.LoadNote()) std::fprintf(err, "signview: %s\n", note->c_str());
-  SimulatorSettings settings = ReadSimulatorSettings(file);
+  // The same loader as the running sign's, which never writes here.
+  const auto store = SignviewSettingsStore(o.settings, FileSettingsStore::Use::kReadOnly);
+  SimulatorSettings settings;
+  if (auto unreadable = store->Load(settings))
+    std::fprintf(err, "signview: %s cannot be read; using the defaults\n", unreadable->c_str());
+  for (const std::string& note : store->Notes()) std::fprintf(err, "signview: %s\n", note.c_str());
+  const std::string readPath = store->ReadPath();
   ChooseDisplayType(o, settings);
   const DisplayChoices choices = ChoicesOf(settings);
   if (choices.columns.empty() || choices.lines.empty() || choices.rows.empty())
-    return Usage(err, "the settings file " + file.ReadPath() +
+    return Usage(err, "the settings file " + readPath +
                           " chooses no display type; give --columns, --lines and --rows");
 
   if (!o.quiet) {
@@ -65,9 +65,9 @@ int RunRenderCommand(const std::vector<std::string>& args, std::FILE* out, std::
     // or the defaults when there is no such file.
     const bool fromOptions = o.columns || o.lines || o.rows || o.color;
     const bool fromFile = !(o.columns && o.lines && o.rows && o.color);
-    const std::string fileSays = ::access(file.ReadPath().c_str(), F_OK) == 0
-                                     ? "the settings file " + file.ReadPath()
-                                     : "the defaults; there is no settings file " + file.ReadPath();
+    const std::string fileSays = ::access(readPath.c_str(), F_OK) == 0
+                                     ? "the settings file " + readPath
+                                     : "the defaults; there is no settings file " + readPath;
     std::fprintf(err, "signview: %s columns, %s lines, %s %s, colour %s (%s%s%s)\n",
                  choices.columns.c_str(), choices.lines.c_str(), choices.rows.c_str(),
                  choices.rows == "1" ? "row" : "rows", choices.color ? "on" : "off",

@@ -1,8 +1,10 @@
 #include "SettingsStore.h"
 
+#include "ProgramFolders.h"
 #include "SettingsFile.h"
 
-FileSettingsStore::FileSettingsStore(std::function<SettingsFile()> open) : open_(std::move(open)) {}
+FileSettingsStore::FileSettingsStore(std::function<SettingsFile()> open, Use use)
+    : open_(std::move(open)), use_(use) {}
 
 std::optional<std::string> FileSettingsStore::Load(SimulatorSettings& settings) {
   SettingsFile file = open_();
@@ -10,7 +12,8 @@ std::optional<std::string> FileSettingsStore::Load(SimulatorSettings& settings) 
   settings = ReadSimulatorSettings(file);
   notes_.clear();
   if (auto note = file.LoadNote()) notes_.push_back(*note);
-  if (auto note = file.FirstUseNote()) notes_.push_back(*note);
+  if (use_ == Use::kReadAndWrite)
+    if (auto note = file.FirstUseNote()) notes_.push_back(*note);
   if (!read) return file.ReadPath();
   return std::nullopt;
 }
@@ -28,4 +31,16 @@ std::optional<std::string> FileSettingsStore::Save(const SimulatorSettings& sett
 std::vector<std::string> FileSettingsStore::Files() const {
   const SettingsFile file = open_();
   return {file.Path(), file.ReadPath()};
+}
+
+std::string FileSettingsStore::ReadPath() const { return open_().ReadPath(); }
+
+SettingsFile SignviewSettingsFile(const std::string& path) {
+  if (!path.empty()) return SettingsFile::AtPath(path);
+  return SettingsFile::ForProgram(ExecutableDirectory(), "signview.INI");
+}
+
+std::unique_ptr<FileSettingsStore> SignviewSettingsStore(const std::string& path,
+                                                         FileSettingsStore::Use use) {
+  return std::make_unique<FileSettingsStore>([path] { return SignviewSettingsFile(path); }, use);
 }

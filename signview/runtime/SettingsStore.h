@@ -4,6 +4,7 @@
 // they lie (a settings file of their own, or a part of a file that several
 // signs share). Main thread only.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,16 +40,30 @@ public:
 // The settings in a settings file of their own ("signview.INI").
 class FileSettingsStore : public SettingsStore {
 public:
+  // Whether the program writes the settings back when it ends.
+  enum class Use { kReadAndWrite, kReadOnly };
+
   // open makes the settings-file object for each read or write; the object
-  // knows where the file is read from and written to.
-  explicit FileSettingsStore(std::function<SettingsFile()> open);
+  // knows where the file is read from and written to. A reader that never
+  // writes (kReadOnly) is told nothing of where a first save would go.
+  explicit FileSettingsStore(std::function<SettingsFile()> open, Use use = Use::kReadAndWrite);
 
   std::optional<std::string> Load(SimulatorSettings& settings) override;
   std::optional<std::string> Save(const SimulatorSettings& settings) override;
   std::vector<std::string> Notes() const override { return notes_; }
   std::vector<std::string> Files() const override;
+  // The file Load reads.
+  std::string ReadPath() const;
 
 private:
   std::function<SettingsFile()> open_;
+  Use use_;
   std::vector<std::string> notes_;
 };
+
+// signview's settings file: the one at path (--settings), or signview.INI
+// of the program when path is empty (SettingsFile::ForProgram).
+SettingsFile SignviewSettingsFile(const std::string& path);
+// The store of signview's settings file (see SignviewSettingsFile).
+std::unique_ptr<FileSettingsStore> SignviewSettingsStore(
+    const std::string& path, FileSettingsStore::Use use = FileSettingsStore::Use::kReadAndWrite);

@@ -1,5 +1,6 @@
 #include "SignRuntime.h"
 
+#include "PortNumber.h"
 #include "SameFile.h"
 #include "Tsiml.h"
 
@@ -34,6 +35,63 @@ std::optional<std::string> SignRuntime::LoadSettings() {
   explainer_.SetShowWarnings(settings_.showWarnings);
   explainer_.SetExplainPackets(settings_.explainPackets);
   return unreadable;
+}
+
+std::optional<SignRuntime::StartError> SignRuntime::Start(const StartPlan& plan) {
+  if (auto error = Prepare(plan)) return error;
+  if (auto error = CheckDisplayType()) return error;
+  if (auto error = OpenPort(plan.anyFreePort)) return error;
+  if (plan.openViews)
+    if (auto error = plan.openViews()) return error;
+  if (plan.startEngine) StartEngine();
+  return std::nullopt;
+}
+
+std::optional<SignRuntime::StartError> SignRuntime::Prepare(const StartPlan& plan) {
+  if (auto unreadable = LoadSettings()) {
+    if (!plan.useDefaults)
+      return StartError{StartError::Step::kSettings, 2,
+                        QString::fromStdString(*unreadable) + " cannot be read"};
+    plan.useDefaults(*unreadable);
+  }
+  if (plan.applyOptions) plan.applyOptions(settings_);
+  if (plan.clock) SetClockStart(*plan.clock);
+  return std::nullopt;
+}
+
+std::optional<SignRuntime::StartError> SignRuntime::CheckDisplayType() const {
+  const auto list = UnchosenList(settings_);
+  if (!list) return std::nullopt;
+  return StartError{
+      StartError::Step::kDisplayType, 1,
+      QStringLiteral("the settings file chooses no display type (%1=%2 is outside its list)")
+          .arg(QLatin1String(list->key.data(), static_cast<qsizetype>(list->key.size())))
+          .arg(settings_.*list->index)};
+}
+
+std::optional<SignRuntime::StartError> SignRuntime::OpenPort(bool anyFreePort) {
+  const int32_t port = settings_.remote;
+  if (!IsPortNumber(port) && !(anyFreePort && port == 0))
+    return StartError{StartError::Step::kPortNumber, 1,
+                      QStringLiteral("the packet port %1 is not %2")
+                          .arg(port)
+                          .arg(QLatin1String(kPortRangeText.data(),
+                                             static_cast<qsizetype>(kPortRangeText.size())))};
+  if (auto reason = Listen(static_cast<quint16>(port)))
+    return StartError{
+        StartError::Step::kListen, 1,
+        QStringLiteral("cannot listen for packets on port %1: %2").arg(port).arg(*reason)};
+  return std::nullopt;
+}
+
+QString SignRuntime::Description() const {
+  const DisplayChoices choices = ChoicesOf(settings_);
+  return QStringLiteral("%1 columns, %2 lines, %3 %4%5; packets on port %6")
+      .arg(QString::fromStdString(choices.columns), QString::fromStdString(choices.lines),
+           QString::fromStdString(choices.rows),
+           choices.rows == "1" ? QStringLiteral("row") : QStringLiteral("rows"),
+           settings_.color ? QStringLiteral(", colour") : QString())
+      .arg(intake_.Port());
 }
 
 std::optional<std::string> SignRuntime::SaveSettings() {

@@ -3,12 +3,15 @@
 // SettingsStore), its parameter memory, the packet mailbox, the log, the
 // TCP intake on its port, the engine's platform, the engine with its
 // moving-text thread, and SignState, which views outside the window read.
-// Fronts bind their outputs to it: the windows, or standard output and the
-// views. Several runtimes live side by side in one process, each with its
-// own port and store; a runtime starts no thread but its engine's.
+// A sign starts in one order (Start, or its parts for the windows) and
+// stops in one order (Stop). Fronts bind their outputs to it: the windows,
+// or standard output and the views, which follow tickShown. Several
+// runtimes live side by side in one process, each with its own port and
+// store; a runtime starts no thread but its engine's.
 //
 // Made, used and destroyed on the main thread, whose event loop runs the
 // intake, the log's batches and the engine's hand-offs.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,12 +45,71 @@ public:
              // the sign never started)
   };
 
+  // What stopped a start: the step that failed, the program's exit code
+  // (2: the settings are refused, 1: the system refused, such as a port
+  // that is taken) and the message for standard error after "signview: ".
+  struct StartError {
+    enum class Step {
+      kSettings,     // the settings could not be read, and the plan refuses that
+      kDisplayType,  // the settings choose no display type
+      kPortNumber,   // the packet port is no port number
+      kListen,       // the packet port could not be opened
+      kViews,        // the front's views could not open (StartPlan::openViews)
+    };
+    Step step = Step::kSettings;
+    int exitCode = 1;
+    QString message;
+  };
+
+  // What a start does beyond reading the stored settings.
+  struct StartPlan {
+    // Puts the command line's choices into the settings just read.
+    std::function<void(SimulatorSettings&)> applyOptions;
+    // Where the sign's clock starts; none: it runs on the computer's.
+    std::optional<QDateTime> clock;
+    // Settings that cannot be read: with useDefaults set it is told where
+    // they lie and every setting is its default; without it the start is
+    // refused (a wall file, checked already, that can no more be read).
+    std::function<void(const std::string& unreadablePath)> useDefaults;
+    // Port 0 listens on any free port (a wall file allows it); otherwise
+    // the port must be a port number.
+    bool anyFreePort = false;
+    // Opens what the front shows once the packet port is open and before
+    // the engine starts (the HTTP view); its error ends the start.
+    std::function<std::optional<StartError>()> openViews;
+    // Whether the engine starts too; a front that starts several signs
+    // together starts their engines once every sign is ready.
+    bool startEngine = true;
+  };
+
   // Nothing runs yet and the settings are the defaults until LoadSettings.
   explicit SignRuntime(std::unique_ptr<SettingsStore> store, QObject* parent = nullptr);
   // Stops everything, as Stop(FinalWrite::kSkip) does.
   ~SignRuntime() override;
   SignRuntime(const SignRuntime&) = delete;
   SignRuntime& operator=(const SignRuntime&) = delete;
+
+  // The one start of a sign, in this order: the settings read
+  // (Prepare), the display type checked, the packet port opened (OpenPort),
+  // the front's views opened, the engine started. Returns what went wrong;
+  // then nothing more of the start runs, and Stop(FinalWrite::kSkip) ends
+  // what did.
+  std::optional<StartError> Start(const StartPlan& plan);
+  // The parts of Start, for the windows, which open the port and start the
+  // engine when the operator asks. Prepare reads the settings, applies the
+  // options and sets the clock (only a refused unreadable store fails).
+  std::optional<StartError> Prepare(const StartPlan& plan);
+  // Whether the settings choose a display type; an engine started without
+  // one ends at once and shows nothing.
+  std::optional<StartError> CheckDisplayType() const;
+  // Listens on the packet port of Settings() (0 with anyFreePort: any
+  // free port).
+  std::optional<StartError> OpenPort(bool anyFreePort = false);
+
+  // What the sign is, for the fronts' start lines: "96 columns, 7 lines,
+  // 1 row, colour; packets on port 3001" (", colour" only for a colour
+  // sign; the port listened on).
+  QString Description() const;
 
   // Reads the settings from the store (the log's switches take effect at
   // once) and puts the store's notes into the log. Returns where the store

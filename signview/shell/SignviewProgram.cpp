@@ -5,12 +5,18 @@
 SignviewProgram::SignviewProgram(std::unique_ptr<SettingsStore> store,
                                  const SignviewOptions& options)
     : runtime_(std::move(store)) {
-  if (auto unreadable = runtime_.LoadSettings())
+  // The windows take the start's first part here; the main window opens
+  // the port and the simulation window starts the engine, as the operator
+  // asks.
+  SignRuntime::StartPlan plan;
+  plan.applyOptions = [&options](SimulatorSettings& settings) { ApplyOptions(options, settings); };
+  plan.clock = options.clock;
+  plan.useDefaults = [this](const std::string& path) {
     runtime_.Log().Append(
         QStringLiteral("The settings file %1 could not be read; the defaults are used")
-            .arg(QString::fromStdString(*unreadable)));
-  ApplyOptions(options, runtime_.Settings());
-  if (options.clock) runtime_.SetClockStart(*options.clock);
+            .arg(QString::fromStdString(path)));
+  };
+  runtime_.Prepare(plan);  // refuses nothing: unreadable settings give the defaults
 
   simulator_ = std::make_unique<TSimulator>(runtime_);
   mainForm_ = std::make_unique<TMainForm>(runtime_, *simulator_);

@@ -44,7 +44,8 @@ TMainForm::TMainForm(SignRuntime& runtime, TSimulator& simulator, QWidget* paren
       runtime_(runtime),
       simulator_(simulator) {
   setWindowTitle(QStringLiteral("Orvane Lumidot Simulator"));
-  setFont(FormFont());
+  // Arial, the font the windows were laid out for.
+  setFont(FormFont(QStringLiteral("Arial")));
   setFixedSize(kClientSize);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() -

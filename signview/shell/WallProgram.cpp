@@ -1,9 +1,12 @@
 #include "WallProgram.h"
 
-#include <QUrl>
-
+#include "HttpListen.h"
 #include "WallFile.h"
 #include "WallHttpView.h"
+
+namespace {
+using Step = SignRuntime::StartError::Step;
+}  // namespace
 
 WallProgram::WallProgram(SignviewOptions options, std::FILE* out, std::FILE* err)
     : options_(std::move(options)), out_(out), err_(err) {}
@@ -14,11 +17,12 @@ std::optional<WallProgram::StartFailure> WallProgram::MakeSigns() {
   const QString path = options_.wall;
   file_ = std::make_unique<WallFileStore>(path.toStdString());
   if (auto unreadable = file_->Load())
-    return StartFailure{2, "--wall: " + QString::fromStdString(*unreadable)};
+    return StartFailure{Step::kSettings, 2, "--wall: " + QString::fromStdString(*unreadable)};
   const WallReading reading = ReadWall(file_->File());
   if (reading.refusal)
     return StartFailure{
-        2, "--wall " + path + ": " + QString::fromStdString(reading.refusal->Message())};
+        Step::kSettings, 2,
+        "--wall " + path + ": " + QString::fromStdString(reading.refusal->Message())};
   for (const std::string& warning : reading.warnings)
     std::fprintf(err_, "signview: warning: --wall %s: %s\n", qPrintable(path), warning.c_str());
   signs_.reserve(reading.signs.size());
@@ -39,57 +43,41 @@ std::optional<WallProgram::StartFailure> WallProgram::Start(
   if (auto failure = MakeSigns()) return failure;
   for (Sign& sign : signs_) {
     SignRuntime& runtime = *sign.runtime;
-    if (auto unreadable = runtime.LoadSettings())
-      return StartFailure{2, "--wall: " + QString::fromStdString(*unreadable) + " cannot be read"};
-    if (auto list = UnchosenList(runtime.Settings()))  // ReadWall allows none
-      return StartFailure{2, QString("--wall: [sign %1] chooses no display type")
-                                 .arg(QString::fromStdString(sign.name))};
-    if (options_.clock) runtime.SetClockStart(*options_.clock);
+    const QString name = QString::fromStdString(sign.name);
     if (recorder) runtime.RecordShared(recorder, sign.name);
-    const int port = runtime.Settings().remote;
-    if (auto error = runtime.Listen(static_cast<quint16>(port)))
-      return StartFailure{1, QString("[sign %1]: cannot listen for packets on port %2: %3")
-                                 .arg(QString::fromStdString(sign.name))
-                                 .arg(port)
-                                 .arg(*error)};
+    SignRuntime::StartPlan plan;
+    plan.clock = options_.clock;
+    plan.anyFreePort = true;  // Port=0 in the wall file
+    // The engines start together once every sign listens.
+    plan.startEngine = false;
+    if (auto error = runtime.Start(plan)) {
+      // The settings are the wall file's, which ReadWall has checked.
+      if (error->step == Step::kSettings)
+        return StartFailure{error->step, 2, "--wall: " + error->message};
+      if (error->step == Step::kDisplayType)
+        return StartFailure{error->step, 2,
+                            QString("--wall: [sign %1] chooses no display type").arg(name)};
+      error->message = "[sign " + name + "]: " + error->message;
+      return error;
+    }
   }
   if (options_.httpPort) {
     std::vector<WallHttpView::Sign> shown;
     for (Sign& sign : signs_) shown.push_back({sign.name, sign.runtime.get()});
     http_ = std::make_unique<WallHttpView>(std::move(shown));
-    const QHostAddress bind(options_.httpBind);
-    if (bind.isNull())
-      return StartFailure{2, "--http-bind '" + options_.httpBind + "' is no IP address"};
-    QString error;
-    httpPort_ = http_->Listen(bind, static_cast<quint16>(*options_.httpPort), &error);
-    if (httpPort_ == 0)
-      return StartFailure{1, QString("cannot serve HTTP on %1 port %2: %3")
-                                 .arg(options_.httpBind)
-                                 .arg(*options_.httpPort)
-                                 .arg(error)};
+    if (auto error = ListenAsAsked(http_->Server(), options_.httpBind, *options_.httpPort, &page_))
+      return error;
   }
   for (Sign& sign : signs_) {
     sign.runtime->StartEngine();
-    const SimulatorSettings& settings = sign.runtime->Settings();
-    const DisplayChoices choices = ChoicesOf(settings);
-    std::fprintf(err_, "signview: [%s] %s columns, %s lines, %s %s%s; packets on port %u\n",
-                 sign.name.c_str(), choices.columns.c_str(), choices.lines.c_str(),
-                 choices.rows.c_str(), choices.rows == "1" ? "row" : "rows",
-                 settings.color ? ", colour" : "",
-                 static_cast<unsigned>(sign.runtime->Intake().Port()));
+    std::fprintf(err_, "signview: [%s] %s\n", sign.name.c_str(),
+                 qPrintable(sign.runtime->Description()));
   }
   started_ = true;
   QString line = QString("signview: a wall of %1 %2 from %3")
                      .arg(signs_.size())
                      .arg(signs_.size() == 1 ? "sign" : "signs", options_.wall);
-  if (http_) {
-    QUrl page;  // brackets an IPv6 address
-    page.setScheme("http");
-    page.setHost(options_.httpBind);
-    page.setPort(httpPort_);
-    page.setPath("/");
-    line += "; the wall on " + page.toString();
-  }
+  if (http_) line += "; the wall on " + page_;
   std::fprintf(err_, "%s\n", qPrintable(line));
   std::fflush(err_);
   return std::nullopt;

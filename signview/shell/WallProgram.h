@@ -26,10 +26,7 @@ public:
   // Why a run could not start: the message for standard error and the exit
   // code (2: the wall file or the options are refused, 1: the system
   // refused, such as a port that is taken).
-  struct StartFailure {
-    int code = 1;
-    QString message;
-  };
+  using StartFailure = SignRuntime::StartError;
 
   // A sign of the wall, as the views see it.
   struct Sign {
@@ -67,7 +64,7 @@ private:
   std::unique_ptr<WallFileStore> file_;
   std::vector<Sign> signs_;
   std::unique_ptr<WallHttpView> http_;  // destroyed before the signs it shows
-  quint16 httpPort_ = 0;
+  QString page_;                        // the address of the wall's live page
   bool started_ = false;
   bool stopped_ = false;
 };

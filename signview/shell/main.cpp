@@ -14,11 +14,11 @@
 #include "ExplainProgram.h"
 #include "HeadlessProgram.h"
 #include "PacketRecording.h"
-#include "ProgramFolders.h"
 #include "RenderCommand.h"
 #include "RenderOptions.h"
 #include "SameFile.h"
 #include "SettingsFile.h"
+#include "SettingsStore.h"
 #include "SignviewOptions.h"
 #include "SignviewProgram.h"
 #include "StopSignals.h"
@@ -26,13 +26,9 @@
 
 namespace {
 
-// The settings file: --settings, or signview.INI beside the program.
+// The settings file: --settings, or signview.INI of the program.
 std::unique_ptr<SettingsStore> ProgramSettings(const SignviewOptions& options) {
-  return std::make_unique<FileSettingsStore>([path = options.settings] {
-    if (!path.isEmpty()) return SettingsFile::AtPath(path.toStdString());
-    return SettingsFile::ForProgram(QCoreApplication::applicationDirPath().toStdString(),
-                                    "signview.INI");
-  });
+  return SignviewSettingsStore(options.settings.toStdString());
 }
 
 // Every connection holds a file descriptor until its packet is taken, and
@@ -70,7 +66,7 @@ std::optional<std::string> RecordingClash(const SignviewOptions& options) {
       return "the settings file (--settings " + options.settings.toStdString() + ")";
     return std::nullopt;
   }
-  const SettingsFile usual = SettingsFile::ForProgram(ExecutableDirectory(), "signview.INI");
+  const SettingsFile usual = SignviewSettingsFile({});
   for (const std::string& path : {usual.Path(), usual.ReadPath()})
     if (IsSameFile(record, path)) return "the settings file in use (" + path + ")";
   return std::nullopt;
@@ -98,15 +94,17 @@ std::unique_ptr<RecordingWriter> OpenRecording(const SignviewOptions& options, b
   return recorder;
 }
 
-int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
-                std::unique_ptr<RecordingWriter> recorder) {
-  QCoreApplication app(argc, argv);
-  HeadlessProgram program(ProgramSettings(options), options);
-  program.Runtime().Record(std::move(recorder));
-  if (auto error = program.Start()) {
-    std::fprintf(stderr, "signview: %s\n", qPrintable(*error));
+// Runs a started window-less program (one sign, or a wall) until a stop
+// signal; Stop's result is the exit code. A start that failed ends the
+// program at once with its message and exit code (for a wall: 2 for a
+// refused wall file, 1 for a port that cannot be opened).
+template <typename Program>
+int RunUntilStopped(QCoreApplication& app, Program& program,
+                    const std::optional<SignRuntime::StartError>& failure) {
+  if (failure) {
+    std::fprintf(stderr, "signview: %s\n", qPrintable(failure->message));
     program.Stop();
-    return 1;
+    return failure->exitCode;
   }
   StopSignals stopSignals;
   QObject::connect(&stopSignals, &StopSignals::stopRequested, &app,
@@ -114,21 +112,20 @@ int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
   return app.exec();
 }
 
-// signview --headless --wall FILE: a wall file refused at start ends the
-// program with exit code 2, a port that cannot be opened with 1.
+int RunHeadless(int argc, char* argv[], const SignviewOptions& options,
+                std::unique_ptr<RecordingWriter> recorder) {
+  QCoreApplication app(argc, argv);
+  HeadlessProgram program(ProgramSettings(options), options);
+  program.Runtime().Record(std::move(recorder));
+  return RunUntilStopped(app, program, program.Start());
+}
+
+// signview --headless --wall FILE.
 int RunWall(int argc, char* argv[], const SignviewOptions& options,
             std::unique_ptr<RecordingWriter> recorder) {
   QCoreApplication app(argc, argv);
   WallProgram program(options);
-  if (auto failure = program.Start(std::move(recorder))) {
-    std::fprintf(stderr, "signview: %s\n", qPrintable(failure->message));
-    program.Stop();
-    return failure->code;
-  }
-  StopSignals stopSignals;
-  QObject::connect(&stopSignals, &StopSignals::stopRequested, &app,
-                   [&] { app.exit(program.Stop()); });
-  return app.exec();
+  return RunUntilStopped(app, program, program.Start(std::move(recorder)));
 }
 
 int RunWindows(int argc, char* argv[], const SignviewOptions& options,

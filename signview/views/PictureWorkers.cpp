@@ -14,7 +14,7 @@ PictureWorkers::~PictureWorkers() {
 
 void PictureWorkers::Run(PictureWork work, std::function<void(HttpResponse)> done) {
   if (Running() >= most_) {
-    HttpResponse busy{503, "text/plain", "busy making other pictures; try again shortly\n"};
+    HttpResponse busy{503, "text/plain", "busy making other pictures; try again shortly\n", {}};
     busy.headers.emplace_back("Retry-After", "1");
     done(std::move(busy));
     return;

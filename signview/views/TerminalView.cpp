@@ -1,63 +1,92 @@
 #include "TerminalView.h"
 
-#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include "SignRuntime.h"
+#include "TerminalFrames.h"
 
 namespace {
-// Foreground codes of dark, red, green, yellow; background is + 10.
-constexpr int kForeground[4] = {30, 91, 92, 93};
+constexpr std::size_t kTerminalLogLines = 8;
+constexpr int kResizeCheckMs = 250;
 }  // namespace
 
-std::string RenderTerminal(const EngineSnapshot& s, int width) {
-  std::string out = "\x1b[H";
-  const bool phaseA = s.flashPhase == 1;
-  const bool cut = width > 0 && s.columns > width;
-  const int shown = cut ? std::max(width - 1, 0) : s.columns;
-  for (int r = 0; r < s.rows; ++r) {
-    for (int line = 0; line < s.lines; line += 2) {
-      int lastFg = -1, lastBg = -1;
-      for (int c = 0; c < shown; ++c) {
-        const int upper = s.Led(phaseA, r, line, c) & 3;
-        const int lower = line + 1 < s.lines ? s.Led(phaseA, r, line + 1, c) & 3 : 0;
-        const int fg = kForeground[upper], bg = kForeground[lower] + 10;
-        if (fg != lastFg || bg != lastBg) {
-          out += "\x1b[" + std::to_string(fg) + ';' + std::to_string(bg) + 'm';
-          lastFg = fg;
-          lastBg = bg;
-        }
-        out += "\u2580";
-      }
-      out += "\x1b[0m";
-      if (cut) out += kTerminalCutMarker;
-      out += '\n';
-    }
-    out += '\n';
-  }
-  return out;
+TerminalView::TerminalView(SignRuntime& runtime, std::FILE* out, QObject* parent)
+    : QObject(parent), runtime_(runtime), out_(out), onTerminal_(::isatty(::fileno(out)) == 1) {
+  connect(&runtime_, &SignRuntime::tickShown, this, &TerminalView::ShowTick);
+  if (onTerminal_) connect(&runtime_.Log(), &LogSink::linesReady, this, &TerminalView::ShowLines);
 }
 
-std::string RenderPlainFrame(const EngineSnapshot& s) {
-  static constexpr char kLed[4] = {'.', 'R', 'G', 'Y'};
-  std::string out;
-  const bool phaseA = s.flashPhase == 1;
-  for (int r = 0; r < s.rows; ++r) {
-    for (int line = 0; line < s.lines; ++line) {
-      for (int c = 0; c < s.columns; ++c) out += kLed[s.Led(phaseA, r, line, c) & 3];
-      out += '\n';
-    }
-    out += '\n';
-  }
-  return out;
+TerminalView::~TerminalView() { Close(); }
+
+void TerminalView::Close() {
+  if (closed_) return;
+  closed_ = true;
+  drawing_ = false;
+  if (!onTerminal_) return;
+  std::fputs("\x1b[0m\x1b[?25h\n", out_);
+  std::fflush(out_);
 }
 
-std::string FitTerminalLine(std::string_view line, int width) {
-  if (width <= 0) return std::string(line);
-  // Characters are counted by their first bytes; a continuation byte
-  // (10xxxxxx) belongs to the character before it.
-  auto isFirst = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-  const auto characters = std::count_if(line.begin(), line.end(), isFirst);
-  if (characters <= width) return std::string(line);
-  std::size_t end = 0;
-  for (int kept = 0; end < line.size(); ++end)
-    if (isFirst(line[end]) && kept++ == width - 1) break;
-  return std::string(line.substr(0, end)) + kTerminalCutMarker;
+void TerminalView::Open() {
+  if (!onTerminal_) return;
+  std::fputs("\x1b[2J\x1b[?25l", out_);
+  // The picture follows a resize of the terminal also while it stays.
+  auto* resize = new QTimer(this);
+  connect(resize, &QTimer::timeout, this, [this] {
+    if (!drawing_ || Width() == width_) return;
+    if (auto snapshot = runtime_.State().Latest()) Draw(*snapshot);
+  });
+  resize->start(kResizeCheckMs);
+}
+
+void TerminalView::SetStartLine(const QString& line) {
+  startLine_ = line;
+  drawing_ = true;
+}
+
+void TerminalView::ShowTick(const EngineSnapshot& snapshot) {
+  if (onTerminal_) {
+    Draw(snapshot);
+    return;
+  }
+  std::string frame = RenderPlainFrame(snapshot);
+  if (frame == lastPlainFrame_) return;
+  std::fputs(frame.c_str(), out_);
+  std::fflush(out_);
+  lastPlainFrame_ = std::move(frame);
+}
+
+void TerminalView::ShowLines(const QStringList& lines) {
+  for (const QString& line : lines) {
+    recentLines_.push_back(line);
+    if (recentLines_.size() > kTerminalLogLines) recentLines_.pop_front();
+  }
+  // The lines under the sign change also while its picture stays.
+  if (drawing_)
+    if (auto snapshot = runtime_.State().Latest()) Draw(*snapshot);
+  std::fflush(out_);
+}
+
+int TerminalView::Width() const {
+  winsize size{};
+  return ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+void TerminalView::Draw(const EngineSnapshot& snapshot) {
+  // After a resize, what the old lines left is cleared first.
+  const int width = Width();
+  std::string frame = width != width_ ? "\x1b[2J" : "";
+  width_ = width;
+  frame += RenderTerminal(snapshot, width);
+  // The start line stays under the sign: the terminal is cleared at start.
+  // The lines under the sign are cut as the sign is, so none wraps.
+  frame += FitTerminalLine(startLine_.toStdString(), width) + "\x1b[K\n";
+  for (const QString& line : recentLines_)
+    frame += FitTerminalLine(line.toStdString(), width) + "\x1b[K\n";
+  frame += "\x1b[J";
+  std::fputs(frame.c_str(), out_);
+  std::fflush(out_);
 }

@@ -1,27 +1,57 @@
 #pragma once
-// The sign drawn in a terminal: two LED lines per character cell with the
-// upper half block, foreground the upper LED and background the lower one,
-// in the terminal's basic colours.
+// The sign in a terminal (signview --headless --terminal), following its
+// ticks and its log. When out is a terminal, the sign is redrawn at every
+// change of its picture, of its log and of the terminal's width, with the
+// start line and the last log lines under it, each cut to the width; the
+// log lines go nowhere else. Otherwise (a file, a pipe) it writes plain
+// frames without control codes: each picture that differs from the last
+// one written, between the log lines, which the front writes.
+#include <cstdio>
+#include <deque>
 #include <string>
-#include <string_view>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include "EngineSnapshot.h"
 
-// One whole frame: cursor home, every sign row, a blank line between rows.
-// width: the terminal's columns (0: unknown). A sign wider than that is cut
-// to width - 1 LED columns with kTerminalCutMarker after them, so no line
-// wraps and garbles the picture.
-std::string RenderTerminal(const EngineSnapshot& snapshot, int width = 0);
+class SignRuntime;
 
-// What ends each line of a sign cut to the terminal's width.
-inline constexpr const char* kTerminalCutMarker = "\u00BB";
+class TerminalView : public QObject {
+  Q_OBJECT
+public:
+  // Follows runtime's ticks and log from now on; runtime and out must
+  // outlive the view.
+  TerminalView(SignRuntime& runtime, std::FILE* out, QObject* parent = nullptr);
+  // Closes the view.
+  ~TerminalView() override;
 
-// A line of text (UTF-8) as the terminal shows it under the sign: at most
-// width characters, the last of them kTerminalCutMarker when it was cut
-// (width 0: unknown, the line whole), so it never wraps.
-std::string FitTerminalLine(std::string_view line, int width);
+  // Whether out is a terminal: the log lines are then the view's.
+  bool OnTerminal() const { return onTerminal_; }
 
-// The same frame for a file or a pipe, with no control codes: one text
-// line per LED line, a character per LED ('.' dark, 'R' red, 'G' green,
-// 'Y' yellow), a blank line after each sign row.
-std::string RenderPlainFrame(const EngineSnapshot& snapshot);
+  // Clears the terminal for the sign, and follows its width from now on.
+  void Open();
+  // The start line under the sign; the sign is drawn from now on.
+  void SetStartLine(const QString& line);
+  // On a terminal: the colours reset and the cursor shown again, below the
+  // sign. Runs once, after the sign's last log lines.
+  void Close();
+
+private:
+  void ShowTick(const EngineSnapshot& snapshot);
+  void ShowLines(const QStringList& lines);
+  void Draw(const EngineSnapshot& snapshot);
+  // The terminal's columns (0: unknown, as a new pseudo-terminal says).
+  int Width() const;
+
+  SignRuntime& runtime_;
+  std::FILE* out_;
+  bool onTerminal_;
+  bool drawing_ = false;
+  bool closed_ = false;
+  QString startLine_;
+  std::deque<QString> recentLines_;  // shown under the sign
+  int width_ = 0;                    // the columns at the last frame (0: unknown)
+  std::string lastPlainFrame_;       // into a file or pipe
+};

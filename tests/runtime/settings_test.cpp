@@ -4,10 +4,12 @@
 
 #include <functional>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "FileText.h"
 #include "SettingsFile.h"
+#include "SettingsStore.h"
 #include "SimulatorSettings.h"
 
 namespace {
@@ -140,6 +142,75 @@ TEST_F(SimulatorSettingsTest, AWriteStoresEveryKeyInOrderAndKeepsUnknownOnes) {
   SettingsFile again = SettingsFile::AtPath(Path());
   ASSERT_TRUE(again.Load());
   EXPECT_EQ(ReadSimulatorSettings(again), s);
+}
+
+}  // namespace
+
+namespace {
+
+// XDG_CONFIG_HOME set for a test's life, and put back after it.
+class ConfigHome {
+public:
+  explicit ConfigHome(const std::string& path) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+  }
+  ~ConfigHome() {
+    if (old_)
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+  ConfigHome(const ConfigHome&) = delete;
+  ConfigHome& operator=(const ConfigHome&) = delete;
+
+private:
+  std::optional<std::string> old_;
+};
+
+// The store of a program installed under a prefix (<prefix>/bin beside
+// <prefix>/share/lumidot), whose settings live in the configuration folder:
+// a program that writes them back (the running sign) is told where at its
+// first start; one that only reads them (--render) is not, since nothing
+// will be written there. What the file itself is worth saying (no text INI
+// file) is said to both.
+TEST(FileSettingsStoreTest, OnlyAWritingProgramIsToldWhereAFirstSaveGoes) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const std::string prefix = root.filePath("usr").toStdString();
+  ASSERT_TRUE(QDir().mkpath(root.filePath("usr/bin")));
+  ASSERT_TRUE(QDir().mkpath(root.filePath("usr/share/lumidot")));
+  const ConfigHome configHome(root.filePath("config").toStdString());
+  const auto open = [&prefix] { return SettingsFile::ForProgram(prefix + "/bin", "signview.INI"); };
+  const std::string config = root.filePath("config/lumidot/signview.INI").toStdString();
+
+  const struct {
+    FileSettingsStore::Use use;
+    bool toldWhere;
+  } cases[] = {{FileSettingsStore::Use::kReadAndWrite, true},
+               {FileSettingsStore::Use::kReadOnly, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toldWhere ? "read and write" : "read only");
+    FileSettingsStore store(open, c.use);
+    SimulatorSettings settings;
+    ASSERT_EQ(store.Load(settings), std::nullopt);
+    EXPECT_EQ(store.ReadPath(), config);
+    const std::vector<std::string> expected =
+        c.toldWhere ? std::vector<std::string>{"The settings are kept in " + config +
+                                               " (written when the program ends)"}
+                    : std::vector<std::string>{};
+    EXPECT_EQ(store.Notes(), expected);
+  }
+
+  // A file that is no text INI file is said to a reader too.
+  ASSERT_TRUE(QDir().mkpath(root.filePath("config/lumidot")));
+  WriteFileText(config, "[PC]\nRemote=3001\n\x01\x02\x03 binary\n");
+  FileSettingsStore reader(open, FileSettingsStore::Use::kReadOnly);
+  SimulatorSettings settings;
+  ASSERT_EQ(reader.Load(settings), std::nullopt);
+  ASSERT_EQ(reader.Notes().size(), 1u);
+  EXPECT_NE(reader.Notes()[0].find("is not a text INI file"), std::string::npos);
+  EXPECT_EQ(settings.remote, 3001);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(PictureWorkers, RunOffTheThreadAtMostSoManyAtOnce) {
     return [&, body] {
       if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offMain;
       released.wait();
-      return HttpResponse{200, "text/plain", body};
+      return HttpResponse{200, "text/plain", body, {}};
     };
   };
   const auto collect = [&](HttpResponse answer) {
@@ -51,7 +51,7 @@ TEST(PictureWorkers, RunOffTheThreadAtMostSoManyAtOnce) {
   EXPECT_EQ(onMain, (std::vector<bool>{true, true, true}));
   EXPECT_EQ(workers.Running(), 0);
   // A place freed is taken again.
-  workers.Run([] { return HttpResponse{200, "text/plain", "four"}; }, collect);
+  workers.Run([] { return HttpResponse{200, "text/plain", "four", {}}; }, collect);
   ASSERT_TRUE(WaitUntil([&] { return answers.size() == 4; }, 10000));
   EXPECT_EQ(answers[3].body, "four");
 }

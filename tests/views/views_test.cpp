@@ -15,7 +15,7 @@
 #include "HttpView.h"
 #include "PictureRender.h"
 #include "PngImage.h"
-#include "TerminalView.h"
+#include "TerminalFrames.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
 

@@ -3,9 +3,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-QFont FormFont() {
-  const QStringList families = QFontDatabase::families();
-  QFont font(families.contains(QStringLiteral("Arial")) ? QStringLiteral("Arial")
+QFont FormFont(const QString& family) {
+  QFont font(QFontDatabase::families().contains(family) ? family
                                                         : QStringLiteral("Liberation Sans"));
   font.setPixelSize(11);
   return font;
