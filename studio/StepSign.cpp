@@ -112,9 +112,7 @@ void StepSign::StepMoving(const std::shared_ptr<Moving>& m) {
       m->column = 0;
       m->glyphReady = false;
       break;
-    case Moving::Stage::Column:
-      ++m->column;
-      break;
+    case Moving::Stage::Column: ++m->column; break;
   }
   const uint32_t length = std::min<uint32_t>(t.TextLength, sizeof t.Text);
   for (;;) {

@@ -41,8 +41,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case kCases[] = {
     {"flash_and_moving", 120, 16, 2, true, 10, 5,
      "$C2Lumidot $C3$F1LED$F0 $C1signs$CR$C3$MThe moving text: forty columns a second", 2000},
-    {"large_moving_fonts", 240, 20, 4, true, 10, 5,
-     "$MLeft$CRStill$CR$C2$U1Bold$CR$U3half $H0", 3700},
+    {"large_moving_fonts", 240, 20, 4, true, 10, 5, "$MLeft$CRStill$CR$C2$U1Bold$CR$U3half $H0",
+     3700},
     {"one_colour_code_page", 96, 10, 1, false, 3, 2, "$F1Žluťoučký$F0 kůň $J010", 1300},
     {"clock_past_a_minute", 192, 16, 3, true, 10, 5, "$P1$C0paper$CR$N0 $H0$CR$C2$F1x$J", 61000},
 };
@@ -59,9 +59,7 @@ QString Fragment(const Case& c, char phase) {
          "&phase=" + QChar(phase);
 }
 
-QString PageUrl() {
-  return QUrl::fromLocalFile(QString(STUDIO_DIR) + "/index.html").toString();
-}
+QString PageUrl() { return QUrl::fromLocalFile(QString(STUDIO_DIR) + "/index.html").toString(); }
 
 // What the page showed once it was ready: its attributes and parts.
 struct Page {
@@ -92,11 +90,10 @@ QString Element(const QByteArray& dom, const QString& id) {
     return ::testing::AssertionFailure() << "the page never got ready: " << dom.toStdString();
   const QString picture = Attribute(dom, "data-picture");
   const QString prefix = "data:image/png;base64,";
-  if (!picture.startsWith(prefix))
-    return ::testing::AssertionFailure() << "no picture in the page";
-  page.picture = QImage::fromData(QByteArray::fromBase64(picture.mid(prefix.size()).toLatin1()),
-                                  "PNG")
-                     .convertToFormat(QImage::Format_ARGB32);
+  if (!picture.startsWith(prefix)) return ::testing::AssertionFailure() << "no picture in the page";
+  page.picture =
+      QImage::fromData(QByteArray::fromBase64(picture.mid(prefix.size()).toLatin1()), "PNG")
+          .convertToFormat(QImage::Format_ARGB32);
   const QString warnings = Attribute(dom, "data-warnings");
   page.warnings = warnings.split(' ', Qt::SkipEmptyParts);
   page.hex = Element(dom, "hex");
@@ -114,24 +111,43 @@ QImage Render(const Case& c, char phase, const QString& folder) {
   const QString settings = folder + "/flash.INI";
   QFile file(settings);
   if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write(QString("[EEPROM]\nFLASHON=%1\nFLASHOFF=%2\n").arg(c.flashOn).arg(c.flashOff).toUtf8());
+  file.write(
+      QString("[EEPROM]\nFLASHON=%1\nFLASHOFF=%2\n").arg(c.flashOn).arg(c.flashOff).toUtf8());
   file.close();
   const QString out = folder + QString("/render-%1.png").arg(phase);
-  const ProgramRun run = RunSignview(
-      {"--render", out, "--quiet", "--settings", settings, "--columns", QString::number(c.columns),
-       "--lines", QString::number(c.lines), "--rows", QString::number(c.rows), "--color",
-       c.color ? "on" : "off", "--clock", kClock, "--seconds", QString::number(c.atMs / 1000.0),
-       "--scale", "1", "--phase", QString(QChar(phase)), "--text", QString::fromUtf8(c.text)});
+  const ProgramRun run = RunSignview({"--render",
+                                      out,
+                                      "--quiet",
+                                      "--settings",
+                                      settings,
+                                      "--columns",
+                                      QString::number(c.columns),
+                                      "--lines",
+                                      QString::number(c.lines),
+                                      "--rows",
+                                      QString::number(c.rows),
+                                      "--color",
+                                      c.color ? "on" : "off",
+                                      "--clock",
+                                      kClock,
+                                      "--seconds",
+                                      QString::number(c.atMs / 1000.0),
+                                      "--scale",
+                                      "1",
+                                      "--phase",
+                                      QString(QChar(phase)),
+                                      "--text",
+                                      QString::fromUtf8(c.text)});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   return QImage(out).convertToFormat(QImage::Format_ARGB32);
 }
 
 // --explain --json's warning codes of packet (hex).
 QStringList ExplainCodes(const Case& c, const QString& hex) {
-  const ProgramRun run = RunSignview(
-      {"--explain", "--json", "--columns", QString::number(c.columns), "--lines",
-       QString::number(c.lines), "--rows", QString::number(c.rows), "--color",
-       c.color ? "on" : "off", hex});
+  const ProgramRun run =
+      RunSignview({"--explain", "--json", "--columns", QString::number(c.columns), "--lines",
+                   QString::number(c.lines), "--rows", QString::number(c.rows), "--color",
+                   c.color ? "on" : "off", hex});
   EXPECT_TRUE(run.code == 0 || run.code == 4) << run.err.toStdString();
   QStringList codes;
   const QJsonObject packet = QJsonDocument::fromJson(run.out.split('\n').value(0)).object();
@@ -144,8 +160,7 @@ QStringList ExplainCodes(const Case& c, const QString& hex) {
 ::testing::AssertionResult SamePicture(const QImage& got, const QImage& want) {
   if (got.size() != want.size())
     return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height()
-                                         << ", --render's " << want.width() << "x"
-                                         << want.height();
+                                         << ", --render's " << want.width() << "x" << want.height();
   int differ = 0, firstX = -1, firstY = -1;
   for (int y = 0; y < want.height(); ++y)
     for (int x = 0; x < want.width(); ++x)
@@ -154,17 +169,17 @@ QStringList ExplainCodes(const Case& c, const QString& hex) {
         firstY = y;
       }
   if (differ == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differ << " pixels differ, the first at (" << firstX
-                                       << ", " << firstY << ")";
+  return ::testing::AssertionFailure()
+         << differ << " pixels differ, the first at (" << firstX << ", " << firstY << ")";
 }
 
 bool StudioBuilt() { return QFile::exists(QString(STUDIO_DIR) + "/studio-engine.js"); }
 
-#define SKIP_WITHOUT_STUDIO()                                                              \
-  if (!LUMIDOT_STUDIO_BUILT)                                                               \
-    GTEST_SKIP() << "emscripten is not installed, so the sign studio was not built "       \
-                    "(scripts/install-deps.sh installs it)";                               \
-  ASSERT_TRUE(StudioBuilt()) << "the build made no " STUDIO_DIR "/studio-engine.js";       \
+#define SKIP_WITHOUT_STUDIO()                                                        \
+  if (!LUMIDOT_STUDIO_BUILT)                                                         \
+    GTEST_SKIP() << "emscripten is not installed, so the sign studio was not built " \
+                    "(scripts/install-deps.sh installs it)";                         \
+  ASSERT_TRUE(StudioBuilt()) << "the build made no " STUDIO_DIR "/studio-engine.js"; \
   ASSERT_FALSE(Chromium().isEmpty()) << "no chromium on PATH (scripts/install-deps.sh)"
 
 class StudioBrowserTest : public testing::TestWithParam<Case> {};
