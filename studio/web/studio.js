@@ -61,6 +61,8 @@
       at: fields.at !== undefined && /^\d+$/.test(fields.at)
           ? Math.min(Number(fields.at), kMostAt) : null,
       phase: fields.phase === 'a' || fields.phase === 'b' ? fields.phase : null,
+      // Not shared: ticks to time after a frozen picture (bench/studio.sh).
+      bench: Clamp(fields.bench, 1, 100000, 0),
     };
     return s;
   }
@@ -250,6 +252,10 @@
     const context = view.getContext('2d');
     context.imageSmoothingEnabled = false;
     context.drawImage(sign, 0, 0, width * zoom, height * zoom);
+    // When the first picture came, in milliseconds since the page was asked
+    // for (bench/studio.sh).
+    if (!document.body.dataset.firstPictureMs)
+      document.body.dataset.firstPictureMs = performance.now().toFixed(1);
     return true;
   }
 
@@ -263,6 +269,14 @@
       Draw();
     }
     frameRequest = requestAnimationFrame(Frame);
+  }
+
+  // Times ticks more ticks of the sign (the engine's work and the column
+  // steps between them, no drawing): milliseconds a tick into data-tick-ms.
+  function Bench(at, ticks) {
+    const begin = performance.now();
+    api.run(Math.max(at, 1) + ticks * kTickMs);
+    document.body.dataset.tickMs = ((performance.now() - begin) / ticks).toFixed(4);
   }
 
   // The sign anew from the state: packet, mistakes, engine, picture.
@@ -296,6 +310,7 @@
           (state.phase ? `, flash phase ${state.phase}` : '') + '.';
       document.body.dataset.warnings = codes.join(' ');
       document.body.dataset.picture = $('sign').toDataURL('image/png');
+      if (state.bench) Bench(state.at, state.bench);
       document.body.dataset.ready = '1';
       return;
     }

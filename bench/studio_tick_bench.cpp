@@ -1,0 +1,60 @@
+// One tick of the studio's thread-free sign natively (the engine's tick and
+// the moving text's column steps of 100 ms), the figure the page's tick in
+// the browser is held against (bench/studio.sh); and the work of signsend's
+// preview for one key: a new sign for the text, its first tick and its
+// picture.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "Packet.h"
+#include "PictureRender.h"
+#include "StepSign.h"
+
+namespace {
+
+std::vector<uint8_t> BenchPacket() {
+  std::ifstream file(STUDIO_BENCH_TEXT);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+StepSignSetup LargeSign() {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return {{"240", "20", "4", true}, {}, {2026, 3, 5, 7, 8, 9}, {exe.parent_path().string()}};
+}
+
+void BM_StudioTick(benchmark::State& state) {
+  StepSign sign(LargeSign());
+  sign.Deliver(BenchPacket());
+  sign.RunUntil(2000);
+  if (!sign.FontRead()) state.SkipWithError("no font file beside the benchmark");
+  int64_t at = 2000;
+  for (auto _ : state) {
+    at += 100;
+    sign.RunUntil(at);
+    benchmark::DoNotOptimize(sign.Last().ledsA.data());
+  }
+}
+BENCHMARK(BM_StudioTick)->Unit(benchmark::kMicrosecond);
+
+// What a key costs a preview: the text's new sign, its first tick, its
+// picture.
+void BM_PreviewKey(benchmark::State& state) {
+  const std::vector<uint8_t> packet = BenchPacket();
+  for (auto _ : state) {
+    StepSign sign(LargeSign());
+    sign.Deliver(packet);
+    sign.RunUntil(1);
+    const ClientPicture picture = RenderPicture(sign.Last(), true);
+    benchmark::DoNotOptimize(picture.pixels.data());
+  }
+}
+BENCHMARK(BM_PreviewKey)->Unit(benchmark::kMillisecond);
+
+}  // namespace
