@@ -13,13 +13,13 @@
 #include "Excerpt.h"
 #include "ExplainFormat.h"
 #include "ExplainJson.h"
-#include "OfflineSign.h"
 #include "Packet.h"
 #include "ProgramFolders.h"
 #include "ShownLayout.h"
 #include "SignGeometry.h"
 #include "Tsiml.h"
 #include "Utf8.h"
+#include "explain/ExplainingSign.h"
 
 namespace explain {
 
@@ -122,7 +122,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments, Opti
   return std::nullopt;
 }
 
-void Print(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign::Result& r) {
+void Print(std::ostream& out, std::span<const uint8_t> packet, const ExplainingSign::Result& r) {
   out << HexDump(packet) << '\n';
   for (const std::string& line : r.statusLines) out << line << '\n';
   for (const std::string& line : WarningLines(r.explanation)) out << line << '\n';
@@ -202,8 +202,8 @@ PacketText ReadPacket(const std::string& text) {
 
 // One line: the packet as /packets.json lists it (number: its place in the
 // input), and what the sign shows after it when it was a text.
-void PrintJson(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign::Result& r,
-               std::size_t number, OfflineSign& sign, const SignGeometry& geometry) {
+void PrintJson(std::ostream& out, std::span<const uint8_t> packet, const ExplainingSign::Result& r,
+               std::size_t number, ExplainingSign& sign, const SignGeometry& geometry) {
   std::string json = PacketJson(r.explanation, packet, {number, "", ""});
   json.pop_back();  // the closing brace
   json += ",\"shown\":";
@@ -240,11 +240,11 @@ int RunExplainProgram(const std::vector<std::string>& arguments, std::istream& i
     return kNoWarnings;
   }
 
-  OfflineSign sign(o.sign, ProgramFontDirectories());
+  ExplainingSign sign(o.sign, ProgramFontDirectories());
   bool warned = false;
   std::size_t explained = 0;
   auto explain = [&](const std::vector<uint8_t>& packet) {
-    const OfflineSign::Result r = sign.Explain(packet);
+    const ExplainingSign::Result r = sign.Explain(packet);
     warned = warned || r.explanation.HasWarnings();
     ++explained;
     if (o.json) {
