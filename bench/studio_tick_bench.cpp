@@ -1,4 +1,4 @@
-// One tick of the studio's thread-free sign natively (the engine's tick and
+// One tick of the studio's sign (render/VirtualSign) natively (the engine's tick and
 // the moving text's column steps of 100 ms), the figure the page's tick in
 // the browser is held against (bench/studio.sh); and the work of signsend's
 // preview for one key: a new sign for the text, its first tick and its
@@ -13,7 +13,7 @@
 
 #include "Packet.h"
 #include "PictureRender.h"
-#include "StepSign.h"
+#include "render/VirtualSign.h"
 
 namespace {
 
@@ -23,22 +23,23 @@ std::vector<uint8_t> BenchPacket() {
   return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-StepSignSetup LargeSign() {
+VirtualSignSetup LargeSign() {
   std::error_code error;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
   return {{"240", "20", "4", true}, {}, {2026, 3, 5, 7, 8, 9}, {exe.parent_path().string()}};
 }
 
 void BM_StudioTick(benchmark::State& state) {
-  StepSign sign(LargeSign());
-  sign.Deliver(BenchPacket());
+  EngineSnapshot last;
+  VirtualSign sign(LargeSign(), [&](int64_t, const EngineSnapshot& s) { last = s; });
+  sign.Deliver(0, BenchPacket());
   sign.RunUntil(2000);
   if (!sign.FontRead()) state.SkipWithError("no font file beside the benchmark");
   int64_t at = 2000;
   for (auto _ : state) {
     at += 100;
     sign.RunUntil(at);
-    benchmark::DoNotOptimize(sign.Last().ledsA.data());
+    benchmark::DoNotOptimize(last.ledsA.data());
   }
 }
 BENCHMARK(BM_StudioTick)->Unit(benchmark::kMicrosecond);
@@ -48,10 +49,11 @@ BENCHMARK(BM_StudioTick)->Unit(benchmark::kMicrosecond);
 void BM_PreviewKey(benchmark::State& state) {
   const std::vector<uint8_t> packet = BenchPacket();
   for (auto _ : state) {
-    StepSign sign(LargeSign());
-    sign.Deliver(packet);
+    EngineSnapshot last;
+    VirtualSign sign(LargeSign(), [&](int64_t, const EngineSnapshot& s) { last = s; });
+    sign.Deliver(0, packet);
     sign.RunUntil(1);
-    const ClientPicture picture = RenderPicture(sign.Last(), true);
+    const ClientPicture picture = RenderPicture(last, true);
     benchmark::DoNotOptimize(picture.pixels.data());
   }
 }

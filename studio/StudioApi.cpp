@@ -16,8 +16,8 @@
 #include "PacketMailbox.h"
 #include "PictureRender.h"
 #include "SignGeometry.h"
-#include "StepSign.h"
 #include "Utf8.h"
+#include "render/VirtualSign.h"
 
 namespace {
 
@@ -25,7 +25,10 @@ namespace {
 const char* const kFontFolder = "/fonts";
 constexpr int kMostFlashTicks = 255;
 
-std::unique_ptr<StepSign> sign;
+// The sign on virtual time, stepped on the page's thread, and what its last
+// tick showed.
+std::unique_ptr<VirtualSign> sign;
+EngineSnapshot last;
 std::vector<uint8_t> packet;
 std::string packetError;
 std::vector<uint8_t> rgba;
@@ -96,19 +99,20 @@ int studio_packet_length() { return static_cast<int>(packet.size()); }
 int studio_start(int columns, int lines, int rows, int color, int flashOn, int flashOff,
                  const char* clock) {
   sign.reset();
+  last = EngineSnapshot{};
   const auto start = ParseLocalDateTime(clock ? clock : "");
   if (!start || !IndexOfSize(kColumnItems, columns) || !IndexOfSize(kLineItems, lines) ||
       !IndexOfSize(kRowItems, rows))
     return -1;
-  StepSignSetup setup;
+  VirtualSignSetup setup;
   setup.choices = {std::to_string(columns), std::to_string(lines), std::to_string(rows),
                    color != 0};
   setup.parameters.FlashOn = std::clamp(flashOn, 0, kMostFlashTicks);
   setup.parameters.FlashOff = std::clamp(flashOff, 0, kMostFlashTicks);
   setup.clockStart = *start;
   setup.fontDirectories = {kFontFolder};
-  sign = std::make_unique<StepSign>(setup);
-  sign->Deliver(packet);
+  sign = std::make_unique<VirtualSign>(setup, [](int64_t, const EngineSnapshot& s) { last = s; });
+  sign->Deliver(0, packet);
   return 0;
 }
 
@@ -120,8 +124,8 @@ void studio_run_until(double ms) {
 // The last tick's window picture as RGBA bytes at scale 1: phase 1 A, 0 B,
 // -1 the phase the tick showed. Null before the first tick.
 const uint8_t* studio_picture(int phase) {
-  if (!sign || sign->Last().columns <= 0) return nullptr;
-  const EngineSnapshot& s = sign->Last();
+  if (!sign || last.columns <= 0) return nullptr;
+  const EngineSnapshot& s = last;
   const ClientPicture picture = RenderPicture(s, phase < 0 ? s.flashPhase == 1 : phase == 1);
   pictureWidth = picture.width;
   pictureHeight = picture.height;
@@ -138,9 +142,9 @@ const uint8_t* studio_picture(int phase) {
 int studio_picture_width() { return pictureWidth; }
 int studio_picture_height() { return pictureHeight; }
 // Whether the last tick changed what it shows, the phase it showed.
-int studio_shown_changed() { return sign && sign->Last().shownChanged ? 1 : 0; }
+int studio_shown_changed() { return sign && last.shownChanged ? 1 : 0; }
 // The number of ticks the sign has run.
-double studio_ticks() { return sign ? static_cast<double>(sign->Last().tick) : 0; }
+double studio_ticks() { return sign ? static_cast<double>(last.tick) : 0; }
 int studio_font_read() { return sign && sign->FontRead() ? 1 : 0; }
 
 // signview --explain --json of the last packet made on that geometry: one
