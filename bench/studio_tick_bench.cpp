@@ -2,7 +2,7 @@
 // the moving text's column steps of 100 ms), the figure the page's tick in
 // the browser is held against (bench/studio.sh); and the work of signsend's
 // preview for one key: a new sign for the text, its first tick and its
-// picture.
+// picture and the explanation of its packet.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "ExplainingSign.h"
 #include "Packet.h"
 #include "PictureRender.h"
 #include "render/VirtualSign.h"
@@ -45,7 +46,7 @@ void BM_StudioTick(benchmark::State& state) {
 BENCHMARK(BM_StudioTick)->Unit(benchmark::kMicrosecond);
 
 // What a key costs a preview: the text's new sign, its first tick, its
-// picture.
+// picture, the mistakes in its packet.
 void BM_PreviewKey(benchmark::State& state) {
   const std::vector<uint8_t> packet = BenchPacket();
   for (auto _ : state) {
@@ -55,6 +56,8 @@ void BM_PreviewKey(benchmark::State& state) {
     sign.RunUntil(1);
     const ClientPicture picture = RenderPicture(last, true);
     benchmark::DoNotOptimize(picture.pixels.data());
+    explain::ExplainingSign explainer({240, 20, 4, true}, LargeSign().fontDirectories);
+    if (!explainer.Start()) benchmark::DoNotOptimize(explainer.Explain(packet));
   }
 }
 BENCHMARK(BM_PreviewKey)->Unit(benchmark::kMillisecond);
