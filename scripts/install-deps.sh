@@ -13,6 +13,9 @@ packages=(
   hyperfine
   python3
   chromium
+  # the sign studio's page: the engine compiled to WebAssembly (its tools
+  # run on Debian's node with Debian's acorn)
+  emscripten
   tshark wireshark-common
   # the Debian package: its icons (Qt SVG), its dependencies (dpkg-shlibdeps)
   # and the checks of its contents (systemd for systemd-analyze)

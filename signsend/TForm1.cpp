@@ -105,6 +105,18 @@ void TForm1::CreateControls() {
   TxtBox->completer()->setCaseSensitivity(Qt::CaseSensitive);
   // Enter in the box sends, as ">>" does.
   connect(TxtBox->lineEdit(), &QLineEdit::returnPressed, this, &TForm1::BtnSendClick);
+  // The box's context menu: its own entries, then the preview.
+  TxtBox->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(TxtBox->lineEdit(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = TxtBox->lineEdit()->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Preview on a sign..."), this, &TForm1::OpenPreview);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(TxtBox->lineEdit()->mapToGlobal(at));
+  });
+  connect(TxtBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    if (Preview) Preview->SetText(text);
+  });
   BtnSend = new QPushButton(QStringLiteral(">>"), GroupBox3);
   BtnSend->setGeometry(443, 33, 28, 25);
   connect(BtnSend, &QPushButton::clicked, this, &TForm1::BtnSendClick);
@@ -126,6 +138,16 @@ void TForm1::LoadSettings() {
   TxtBox->setCurrentIndex(-1);  // the box starts empty
   TxtBox->setEditText(QString());
   logWindowSize_ = settings.logWindowSize;
+  previewSettings_ = ReadPreviewSettings(settings_);
+}
+
+void TForm1::OpenPreview() {
+  if (!Preview) {
+    Preview = new SignPreview(previewSettings_, this);
+    Preview->SetText(TxtBox->currentText());
+  }
+  Preview->show();
+  Preview->raise();
 }
 
 QMenu* TForm1::MakeLogMenu() {
@@ -195,6 +217,7 @@ std::optional<QString> TForm1::WriteSettings() {
   for (int i = 0; i < TxtBox->count(); ++i) settings.texts.append(TxtBox->itemText(i));
   settings.logWindowSize = logWindowSize_;
   WriteSenderSettings(settings_, settings);
+  WritePreviewSettings(settings_, Preview ? Preview->Settings() : previewSettings_);
   if (const std::optional<std::string> error = settings_.Save())
     return QString::fromStdString(*error);
   if (settings_.SaveNote()) Log(QString::fromStdString(*settings_.SaveNote()));

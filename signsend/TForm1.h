@@ -10,6 +10,7 @@
 
 #include "LogWindowSize.h"
 #include "SettingsFile.h"
+#include "SignPreview.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -45,6 +46,9 @@ public:
   PacketSender* TcpClient;
   // The log's separate window, none until "Open log in a window".
   LogWindow* LogView = nullptr;
+  // The preview of the text on a sign, none until "Preview on a sign..." of
+  // the text box's context menu; it follows the box's text.
+  SignPreview* Preview = nullptr;
 
   // Asked when the settings cannot be saved at close, with the message
   // ("Unable to write to …"); true closes without saving, false keeps the
@@ -62,6 +66,9 @@ public:
   // Shows the log's separate window (made on the first call, at the size
   // kept in the settings), which follows the log box.
   void OpenLogWindow();
+  // Shows the preview window (made on the first call, where the settings
+  // kept it) with the box's text.
+  void OpenPreview();
 
 public slots:
   // Sends the text of TxtBox to EditIP:EditPort. Returns at once; the log
@@ -85,6 +92,7 @@ private:
 
   bool stopping_ = false;                       // CloseForStop has run
   std::optional<LogWindowSize> logWindowSize_;  // the settings' or the window's
+  PreviewSettings previewSettings_;             // the settings', until a preview opens
 
   void TcpClientConnect();
   void TcpClientSent();

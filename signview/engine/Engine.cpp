@@ -11,10 +11,26 @@ Tsiml::Tsiml(EnginePlatform& platform) : platform_(platform) {}
 Tsiml::~Tsiml() { ReleasePlanes(); }
 
 void Tsiml::Execute() {
-  if (Begin()) {
-    while (!Terminated()) Tick();
+  for (int pause = Step(); pause != kStepEnded; pause = Step()) platform_.Sleep(pause);
+}
+
+int Tsiml::Step() {
+  // Begin(), then a tick every 100 ms until a stop is asked for, then End();
+  // the stop request is looked at only at the top of a tick.
+  if (!begun_) {
+    begun_ = true;
+    if (!Begin()) {
+      End();
+      return kStepEnded;
+    }
+  } else {
+    PhaseTicks = PhaseTicks + 1;  // counted after the tick's pause
   }
-  End();
+  if (Terminated() || !RunTick()) {
+    End();
+    return kStepEnded;
+  }
+  return kTickMs;
 }
 
 bool Tsiml::Begin() {
@@ -32,11 +48,17 @@ bool Tsiml::Begin() {
 }
 
 void Tsiml::Tick() {
-  // The stop request is looked at only at the top of a tick, by the loop;
-  // a platform that is shutting down takes no more steps, which ends it too.
+  if (!RunTick()) return;
+  platform_.Sleep(kTickMs);
+  PhaseTicks = PhaseTicks + 1;
+}
+
+bool Tsiml::RunTick() {
+  // A platform that is shutting down takes no more steps, which ends the
+  // engine.
   if (!platform_.RunPacketStep([this] { TakePacket(); })) {
     Terminate();
-    return;
+    return false;
   }
   const bool reporting = ReportPending;
   bool framesChanged = false;
@@ -77,8 +99,7 @@ void Tsiml::Tick() {
   Snapshot.ledsChanged = firstTick || framesChanged;
   Snapshot.shownChanged = shownChanged;
   platform_.TickFinished(Snapshot);
-  platform_.Sleep(100);
-  PhaseTicks = PhaseTicks + 1;
+  return true;
 }
 
 void Tsiml::BeginLayoutReport() {

@@ -26,9 +26,9 @@ struct DisplayChoices {
 
 // Everything the display engine needs of the program around it. A live
 // sign's is QtPlatform (signview/runtime/: hand-offs to the Qt main thread,
-// the computer's clock); the offline signs of --render and --explain and
-// the tests use InlinePlatform (signview/render/: hand-offs run inline)
-// and its kin with a virtual clock.
+// the computer's clock); the explaining sign of --explain uses
+// InlinePlatform (this room: hand-offs run inline), and the virtual-clock
+// sign of --render and the tests its kin with a clock of their own.
 class EnginePlatform {
 public:
   virtual ~EnginePlatform() = default;

@@ -22,6 +22,20 @@ public:
   // What the thread is, for the report of an exception that ended it.
   virtual std::string Name() const { return "A thread"; }
 
+  // The same body cut at its pauses, for a StepScheduler that drives many
+  // bodies from one clock: runs the work due now and returns the
+  // milliseconds until the next step is due, or kStepEnded once the body
+  // is over. Execute() is then the loop of steps with the platform's
+  // pause between them. A body not cut into steps runs whole in one step.
+  static constexpr int kStepEnded = -1;
+  virtual int Step() {
+    Execute();
+    return kStepEnded;
+  }
+  // Of the steps due at the same instant, a lower rank runs first (an
+  // engine's tick before its moving text's step).
+  virtual int StepRank() const { return 0; }
+
   void Terminate() { terminated_.store(true, std::memory_order_release); }
   bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
 
@@ -30,6 +44,7 @@ public:
 
 private:
   friend class ThreadRegistry;
+  friend class StepScheduler;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
 };

@@ -14,6 +14,7 @@
 #include "Glyphs.h"
 #include "LayoutMemo.h"
 #include "LayoutTrace.h"
+#include "StepTimes.h"
 #include "StretchPlane.h"
 #include "Thread.h"
 
@@ -61,9 +62,14 @@ public:
   explicit Tsiml(EnginePlatform& platform);
   ~Tsiml() override;
 
-  // The thread body: Begin(), ticks until a stop is asked for, End().
+  // The thread body: Begin(), ticks until a stop is asked for, End(); as
+  // steps, the loop of Step() with the platform's pause between them.
   void Execute() override;
   std::string Name() const override { return "The display engine"; }
+  // The first step begins and ticks, each later one ticks, every kTickMs;
+  // the step that finds a stop asked for (or a failed Begin) ends.
+  int Step() override;
+  int StepRank() const override { return 0; }  // before the moving text's
 
   // Steps 1-6 of the thread body: window, set-up pass on the main thread,
   // window size, start-up text. False when the set-up pass failed (a
@@ -76,6 +82,9 @@ public:
   // the painting and presenting of a picture equal to the last one. The
   // tick runs and counts as any other.
   void Tick();
+  // Tick() without the pause: false (and the engine asked to stop) when
+  // the platform took no packet step because it is shutting down.
+  bool RunTick();
   // After the last tick: planes freed, window given back.
   void End();
 
@@ -233,6 +242,7 @@ private:
   // keeps no pictures).
   bool shown_ = false;
   uint8_t shownPhase_ = 0;
+  bool begun_ = false;  // Step has run Begin()
   std::mutex moveLock_;
   std::weak_ptr<TNasun> moveThread_;
 };

@@ -14,12 +14,12 @@
 #include "ExplainFormat.h"
 #include "ExplainJson.h"
 #include "ExplainOptions.h"
-#include "OfflineSign.h"
 #include "Packet.h"
 #include "ProgramFolders.h"
 #include "ShownLayout.h"
 #include "Tsiml.h"
 #include "Utf8.h"
+#include "explain/ExplainingSign.h"
 
 namespace explain {
 
@@ -32,7 +32,7 @@ constexpr std::size_t kMostPacketBytes = 2048;
 constexpr std::size_t kMostLineCharacters = 8 * kMostPacketBytes;
 constexpr std::size_t kMostBadLines = 100;
 
-void Print(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign::Result& r) {
+void Print(std::ostream& out, std::span<const uint8_t> packet, const ExplainingSign::Result& r) {
   out << HexDump(packet) << '\n';
   for (const std::string& line : r.statusLines) out << line << '\n';
   for (const std::string& line : WarningLines(r.explanation)) out << line << '\n';
@@ -112,8 +112,8 @@ PacketText ReadPacket(const std::string& text) {
 
 // One line: the packet as /packets.json lists it (number: its place in the
 // input), and what the sign shows after it when it was a text.
-void PrintJson(std::ostream& out, std::span<const uint8_t> packet, const OfflineSign::Result& r,
-               std::size_t number, OfflineSign& sign, const SignGeometry& geometry) {
+void PrintJson(std::ostream& out, std::span<const uint8_t> packet, const ExplainingSign::Result& r,
+               std::size_t number, ExplainingSign& sign, const SignGeometry& geometry) {
   std::string json = PacketJson(r.explanation, packet, {number, "", ""});
   json.pop_back();  // the closing brace
   json += ",\"shown\":";
@@ -151,11 +151,11 @@ int RunExplainProgram(const std::vector<std::string>& arguments, std::istream& i
     return kNoWarnings;
   }
 
-  OfflineSign sign(o.sign, ProgramFontDirectories());
+  ExplainingSign sign(o.sign, ProgramFontDirectories());
   bool warned = false;
   std::size_t explained = 0;
   auto explain = [&](const std::vector<uint8_t>& packet) {
-    const OfflineSign::Result r = sign.Explain(packet);
+    const ExplainingSign::Result r = sign.Explain(packet);
     warned = warned || r.explanation.HasWarnings();
     ++explained;
     if (o.json) {

@@ -9,8 +9,8 @@
 
 #include "CodePage1250.h"
 #include "ExplainJson.h"
-#include "OfflineSign.h"
 #include "Utf8.h"
+#include "explain/ExplainingSign.h"
 
 namespace explain {
 
@@ -187,7 +187,7 @@ std::optional<ShownLayout> ShownLayoutOf(const SignGeometry& sign,
                                          std::span<const uint8_t> text,
                                          std::span<const uint8_t> variables,
                                          const LocalDateTime& clock) {
-  OfflineSign offline(sign, fontDirectories);
+  ExplainingSign offline(sign, fontDirectories);
   if (offline.Start()) return std::nullopt;
   const LayoutReport report = offline.LayOut(text, variables, clock);
   return ShownLayoutOfReport(report, text);

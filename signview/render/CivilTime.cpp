@@ -60,11 +60,3 @@ std::optional<LocalDateTime> ParseLocalDateTime(std::string_view text) {
     return std::nullopt;
   return t;
 }
-
-LocalDateTime LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
-}

@@ -17,6 +17,3 @@ int64_t SecondsBetween(const LocalDateTime& from, const LocalDateTime& to);
 // "YYYY-MM-DD HH:MM:SS" (years 1 to 9999), or nothing when text is not in
 // that form or names no real date or time (2026-02-30, 24:00:00).
 std::optional<LocalDateTime> ParseLocalDateTime(std::string_view text);
-
-// The computer's local date and time now, to the second.
-LocalDateTime LocalTimeNow();

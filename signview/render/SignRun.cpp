@@ -26,10 +26,10 @@ int64_t RecordedTimes::Next(int64_t ms, int64_t* gapMs) {
   return at_;
 }
 
-SignRunResult RunSign(const SignRunSetup& setup, const OfflineSign::TickHandler& onTick,
+SignRunResult RunSign(const SignRunSetup& setup, const VirtualSign::TickHandler& onTick,
                       const std::function<void(const std::string&)>& onLog) {
   SignRunResult result;
-  OfflineSign sign(setup.sign, [&](int64_t at, const EngineSnapshot& snapshot) {
+  VirtualSign sign(setup.sign, [&](int64_t at, const EngineSnapshot& snapshot) {
     ++result.ticks;
     if (onTick) onTick(at, snapshot);
   });

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "OfflineSign.h"
+#include "render/VirtualSign.h"
 
 struct TimedPacket {
   int64_t atMs = 0;  // since the sign started
@@ -50,10 +50,10 @@ private:
 };
 
 struct SignRunSetup {
-  OfflineSignSetup sign;
+  VirtualSignSetup sign;
   PacketSource packets;  // none: no packet
   // Ticks from the one that takes the last packet; none: 1 for a picture,
-  // the sign's cycle (OfflineSign::CycleTicks) for an animation.
+  // the sign's cycle (VirtualSign::CycleTicks) for an animation.
   std::optional<int64_t> ticks;
   bool animation = false;
 };
@@ -66,5 +66,5 @@ struct SignRunResult {
 };
 
 // Runs the sign; onTick gets every tick in order, onLog every log line.
-SignRunResult RunSign(const SignRunSetup& setup, const OfflineSign::TickHandler& onTick,
+SignRunResult RunSign(const SignRunSetup& setup, const VirtualSign::TickHandler& onTick,
                       const std::function<void(const std::string&)>& onLog = {});

@@ -1,20 +1,17 @@
 #include "VirtualPlatform.h"
 
 #include "CivilTime.h"
-#include "Thread.h"
+#include "engine/Thread.h"
 
-VirtualPlatform::VirtualPlatform(VirtualClock& clock, LocalDateTime clockStart)
-    : clock_(clock), clockStart_(clockStart) {}
+VirtualPlatform::VirtualPlatform(StepScheduler& scheduler, LocalDateTime clockStart)
+    : scheduler_(scheduler), clockStart_(clockStart) {}
 
 void VirtualPlatform::TickFinished(const EngineSnapshot& snapshot) {
-  if (onTick) onTick(clock_.Now(), snapshot);
+  if (onTick) onTick(scheduler_.Now(), snapshot);
 }
 
-LocalDateTime VirtualPlatform::Now() {
-  const int64_t ms = clock_.Now();
-  return AddSeconds(clockStart_, ms / 1000);
-}
+LocalDateTime VirtualPlatform::Now() { return AddSeconds(clockStart_, scheduler_.Now() / 1000); }
 
 void VirtualPlatform::StartThread(std::shared_ptr<Thread> thread) {
-  if (!clock_.Spawn([thread] { thread->Execute(); })) thread->Terminate();
+  scheduler_.Add(std::move(thread));
 }

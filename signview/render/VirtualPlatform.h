@@ -1,33 +1,32 @@
 #pragma once
-// The engine's platform on a virtual clock: hand-offs inline, Sleep and the
-// moving-text threads on a VirtualClock that the owner advances, and the
-// sign's clock ($H, $N) running on from a start time with that clock.
+// The engine's platform on virtual time: hand-offs inline, the engine and
+// its moving text stepped by a StepScheduler that the owner advances (no
+// thread waits, so Sleep is never needed), and the sign's clock ($H, $N)
+// running on from a start time with that scheduler's time.
 #include <functional>
 #include <memory>
 
-#include "InlinePlatform.h"
-#include "VirtualClock.h"
+#include "engine/InlinePlatform.h"
+#include "engine/StepScheduler.h"
 
 class VirtualPlatform : public InlinePlatform {
 public:
-  // clock must outlive the platform; clockStart is the sign's local time
-  // at the clock's 0.
-  VirtualPlatform(VirtualClock& clock, LocalDateTime clockStart);
+  // scheduler must outlive the platform; clockStart is the sign's local
+  // time at the scheduler's 0.
+  VirtualPlatform(StepScheduler& scheduler, LocalDateTime clockStart);
 
-  // Called on the engine's thread at the end of every tick, with the time
-  // of the tick in the clock's milliseconds.
+  // Called at the end of every tick, with the time of the tick in the
+  // scheduler's milliseconds.
   std::function<void(int64_t atMs, const EngineSnapshot&)> onTick;
 
-  void Present(const ClientPicture&) override {}
   void TickFinished(const EngineSnapshot& snapshot) override;
-  // The sign's clock: clockStart plus the whole seconds of the clock.
+  // The sign's clock: clockStart plus the whole seconds of the scheduler.
   LocalDateTime Now() override;
-  void Sleep(int milliseconds) override { clock_.Sleep(milliseconds); }
-  // Runs the thread on the clock; once the clock has shut down, the thread
-  // is asked to stop and never runs.
+  // Queues the moving text on the scheduler, its first step due now; once
+  // the scheduler has shut down, it is asked to stop and never runs.
   void StartThread(std::shared_ptr<Thread> thread) override;
 
 private:
-  VirtualClock& clock_;
+  StepScheduler& scheduler_;
   LocalDateTime clockStart_;
 };

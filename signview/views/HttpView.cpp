@@ -1,5 +1,7 @@
 #include "HttpView.h"
 
+#include "StudioPages.h"
+
 HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState, QObject* parent)
     : QObject(parent),
       pages_(state, std::move(addState)),
@@ -25,6 +27,7 @@ HttpView::HttpView(SignState& state, std::function<void(QJsonObject&)> addState,
   server_->Get("/leds.js", [](const HttpRequest&) {
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
+  AddStudioRoutes(*server_);
   server_->Upgrade(
       "/leds",
       [this](QTcpSocket* socket, const HttpRequest& request) { push_->Take(socket, request); },

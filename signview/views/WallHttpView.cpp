@@ -5,6 +5,7 @@
 #include "CodePage1250.h"
 #include "RuntimeState.h"
 #include "SignRuntime.h"
+#include "StudioPages.h"
 
 namespace {
 // The text a sign holds, up to its first zero, in the sign's code page.
@@ -75,6 +76,7 @@ WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     return ResourceResponse(":/web/leds.js", "text/javascript; charset=utf-8");
   });
   server_->Get("/signs.json", [this](const HttpRequest&) { return SignsJson(); });
+  AddStudioRoutes(*server_);
   server_->GetLater("/sign/*", [this](const HttpRequest& request, HttpServer::Reply reply) {
     QString rest;
     const int sign = SignOfPath(request.path, &rest);

@@ -8,9 +8,9 @@
 
 #include "ExplainFormat.h"
 #include "ExplainPacket.h"
-#include "OfflineSign.h"
 #include "TestBytes.h"
 #include "Tsiml.h"
+#include "explain/ExplainingSign.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const std::string kKun = "k\xF9\xF2 \x80";
 
 // The LEDs of both flash phases after the packet's tick on a fresh sign.
 std::vector<uint8_t> Picture(const explain::SignGeometry& g, const std::vector<uint8_t>& packet) {
-  explain::OfflineSign sign(g, {LUMIDOT_FONT_DIR});
+  explain::ExplainingSign sign(g, {LUMIDOT_FONT_DIR});
   EXPECT_EQ(sign.Start(), std::nullopt);
   sign.Explain(packet);
   const EngineSnapshot& s = sign.Engine().Snapshot;
@@ -57,7 +57,7 @@ TEST(ExplainCut, TheCutPartIsWhatThePictureLacks) {
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.line);
     const std::vector<uint8_t> packet = testbytes::Frame(c.payload);
-    explain::OfflineSign sign(c.sign, {LUMIDOT_FONT_DIR});
+    explain::ExplainingSign sign(c.sign, {LUMIDOT_FONT_DIR});
     ASSERT_EQ(sign.Start(), std::nullopt);
     const explain::Explanation x = sign.Explain(packet).explanation;
     const explain::Warning* cut = Find(x, explain::WarningCode::TextCut);
@@ -82,7 +82,7 @@ TEST(ExplainCut, TheCutPartIsWhatThePictureLacks) {
 
 TEST(ExplainCut, NoCutWhenTheTextFitsOnTheLargerSign) {
   const std::vector<uint8_t> packet = testbytes::Frame("0123456789ABCDEF" + kKun);
-  explain::OfflineSign sign({240, 10, 1, false}, {LUMIDOT_FONT_DIR});
+  explain::ExplainingSign sign({240, 10, 1, false}, {LUMIDOT_FONT_DIR});
   ASSERT_EQ(sign.Start(), std::nullopt);
   EXPECT_FALSE(sign.Explain(packet).explanation.HasWarnings());
 }

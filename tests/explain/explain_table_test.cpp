@@ -9,9 +9,9 @@
 
 #include "ExplainFormat.h"
 #include "ExplainPacket.h"
-#include "OfflineSign.h"
 #include "PacketMailbox.h"
 #include "TestBytes.h"
+#include "explain/ExplainingSign.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(ExplainTable, PacketsAndTheirWarnings) {
   std::set<std::string> seen;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    explain::OfflineSign sign(c.sign, {LUMIDOT_FONT_DIR});
+    explain::ExplainingSign sign(c.sign, {LUMIDOT_FONT_DIR});
     ASSERT_EQ(sign.Start(), std::nullopt);
     const auto result = sign.Explain(c.packet);
     EXPECT_EQ(Codes(result.explanation), c.codes);

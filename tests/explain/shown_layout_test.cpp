@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "OfflineSign.h"
 #include "ShownLayout.h"
 #include "TestBytes.h"
 #include "Tsiml.h"
+#include "explain/ExplainingSign.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(ShownLayout, RunsAgreeWithThePictureForATableOfTexts) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    explain::OfflineSign sign(c.sign, {LUMIDOT_FONT_DIR});
+    explain::ExplainingSign sign(c.sign, {LUMIDOT_FONT_DIR});
     ASSERT_EQ(sign.Start(), std::nullopt);
     for (const std::string& payload : c.payloads) sign.Explain(testbytes::Frame(payload));
     const EngineSnapshot s = sign.Engine().Snapshot;
@@ -131,7 +131,7 @@ TEST(ShownLayout, RunsAgreeWithThePictureForATableOfTexts) {
 
 TEST(ShownLayout, TheJsonNamesColoursColumnsAndWhatWasDropped) {
   const SignGeometry colour{120, 16, 2, true};
-  explain::OfflineSign sign(colour, {LUMIDOT_FONT_DIR});
+  explain::ExplainingSign sign(colour, {LUMIDOT_FONT_DIR});
   ASSERT_EQ(sign.Start(), std::nullopt);
   sign.Explain(testbytes::Frame("$C2$F1Go$F0$C1$J200"));
   const EngineSnapshot s = sign.Engine().Snapshot;

@@ -9,53 +9,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "HeadlessChromium.h"
 #include "HeadlessSign.h"
 #include "LedGrid.h"
 
 namespace {
-
-QString Chromium() {
-  for (const char* name : {"chromium", "chromium-browser"})
-    if (QString path = QStandardPaths::findExecutable(name); !path.isEmpty()) return path;
-  return {};
-}
-
-// One Chromium run against url with a profile of its own; output is what it
-// printed on standard output. Returns false when it crashed, hung or failed
-// (its standard error in output then).
-bool RunChromium(const QStringList& what, const QString& url, QByteArray& output) {
-  QTemporaryDir profile;
-  QStringList arguments{"--headless",
-                        "--no-sandbox",  // needed as root; the page is our own
-                        "--disable-gpu",
-                        "--disable-quic",
-                        "--no-first-run",
-                        "--disable-background-networking",
-                        "--disable-component-update",
-                        "--disable-sync",
-                        "--no-proxy-server",
-                        "--user-data-dir=" + profile.path(),
-                        "--window-size=1000,400",
-                        "--virtual-time-budget=3000"};
-  arguments << what << url;
-  QProcess chromium;
-  chromium.start(Chromium(), arguments);
-  if (!chromium.waitForFinished(90000)) {
-    chromium.kill();
-    chromium.waitForFinished();
-    output = "no end within 90 s";
-    return false;
-  }
-  const bool ok = chromium.exitStatus() == QProcess::NormalExit && chromium.exitCode() == 0;
-  output = ok ? chromium.readAllStandardOutput() : chromium.readAllStandardError();
-  return ok;
-}
-
-// Runs Chromium, once more when the first start fails (a fresh profile
-// sometimes does).
-bool RunChromiumTwice(const QStringList& what, const QString& url, QByteArray& output) {
-  return RunChromium(what, url, output) || RunChromium(what, url, output);
-}
 
 // The box around pixels of one LED colour, in any picture.
 struct PixelBox {

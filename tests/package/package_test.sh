@@ -78,6 +78,12 @@ expected=$(
       '-rw-r--r-- ./usr/share/doc/lumidot-tools/fonts/OFL.txt'
     (cd "$source" && find docs -type f -not -path 'docs/man/*' && find fonts/specimens -type f) |
       sed 's|^|-rw-r--r-- ./usr/share/doc/lumidot-tools/|'
+    # The sign studio's page, when the build made it (emscripten installed).
+    if [[ -f "$build/bin/studio/studio-engine.js" ]]; then
+      for f in index.html studio.css studio.js studio-engine.js; do
+        echo "-rw-r--r-- ./usr/share/doc/lumidot-tools/studio/$f"
+      done
+    fi
   } | sort
 )
 listing=$(dpkg-deb -c "$deb")

@@ -150,7 +150,7 @@ TEST_F(Render, AMovingTextsFramesAreTheEnginesPicturesStepByStepAndTheLoopCloses
   const auto shown = PerTick(movie);
   ASSERT_GT(shown.size(), 20u);  // a pass of the section: seconds, not ticks
 
-  const OfflineSignSetup setup{
+  const VirtualSignSetup setup{
       {"96", "10", "1", true}, {}, *ParseLocalDateTime(kClock.toStdString()), {LUMIDOT_FONT_DIR}};
   const std::vector<uint8_t> packet =
       BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

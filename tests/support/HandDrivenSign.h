@@ -1,10 +1,10 @@
 #pragma once
-// A sign driven by hand, step by step, in the order the virtual clock
+// A sign driven by hand, step by step, in the order the step scheduler
 // documents: the engine's ticks run on the calling thread every 100 ms of
 // a clock counted here, the moving-text thread's body runs on the calling
 // thread too, and before the moving text goes on at a time, every engine
 // tick due by then runs (at the same instant the engine goes first). The
-// reference that the virtual clock's runs are held against.
+// reference that the scheduler's runs are held against.
 #include <memory>
 #include <span>
 #include <string>
@@ -12,13 +12,13 @@
 
 #include "CivilTime.h"
 #include "Moving/TNasun.h"
-#include "OfflineSign.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
+#include "render/VirtualSign.h"
 
 // The snapshots of the first `ticks` ticks of a sign set up as setup says
 // that takes packet at 0.
-inline std::vector<EngineSnapshot> HandDrivenTicks(const OfflineSignSetup& setup,
+inline std::vector<EngineSnapshot> HandDrivenTicks(const VirtualSignSetup& setup,
                                                    std::span<const uint8_t> packet, int ticks) {
   TestPlatform p;
   p.choices = setup.choices;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CivilTime.h"
-#include "InlinePlatform.h"
 #include "Thread.h"
+#include "engine/InlinePlatform.h"
 
 class TestPlatform : public InlinePlatform {
 public:

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "../StepTimes.h"
 #include "../Tsiml.h"
 
 namespace {
@@ -56,26 +57,50 @@ uint32_t TNasun::Quarter() const {
 
 void TNasun::Execute() {
   if (!engine_) return;
-  while (!Terminated()) {
-    engine_->Platform().Sleep(100);
-    RunPass();
-  }
+  for (int pause = Step(); pause != kStepEnded; pause = Step()) engine_->Platform().Sleep(pause);
+}
+
+int TNasun::Step() {
+  if (!engine_ || Terminated()) return kStepEnded;
+  if (started_ && NextColumnStep()) return Terminated() ? kStepEnded : kColumnStepMs;
+  started_ = true;
+  BeginPass();
+  return kPassPauseMs;
 }
 
 void TNasun::RunPass() {
-  const uint32_t length = std::min<uint32_t>(TextLength, sizeof Text);
-  for (uint32_t i = 0; i < length; ++i) {
-    RasterizeGlyph(Text[i]);
-    for (uint32_t j = 0; j < GlyphWidth; ++j) {
-      ShiftStrip(j);
-      PaintStep();
-      if (Terminated()) return;
-      // The pause between column steps is taken here, on this thread and
-      // outside the frame lock, so neither the window nor the engine waits
-      // for it.
-      if (engine_) engine_->Platform().Sleep(25);
-    }
+  BeginPass();
+  while (NextColumnStep()) {
+    if (Terminated()) return;
+    // The pause between column steps is taken here, on this thread and
+    // outside the frame lock, so neither the window nor the engine waits
+    // for it.
+    if (engine_) engine_->Platform().Sleep(kColumnStepMs);
   }
+}
+
+void TNasun::BeginPass() {
+  glyph_ = 0;
+  column_ = 0;
+  glyphRead_ = false;
+}
+
+bool TNasun::NextColumnStep() {
+  const uint32_t length = std::min<uint32_t>(TextLength, sizeof Text);
+  for (;;) {
+    if (glyph_ >= length) return false;
+    if (!glyphRead_) {
+      RasterizeGlyph(Text[glyph_]);
+      glyphRead_ = true;
+      column_ = 0;
+    }
+    if (column_ < GlyphWidth) break;
+    ++glyph_;
+    glyphRead_ = false;
+  }
+  ShiftStrip(column_++);
+  PaintStep();
+  return true;
 }
 
 void TNasun::ShiftStrip(uint32_t column) {

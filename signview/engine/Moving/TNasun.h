@@ -16,9 +16,16 @@ public:
   // thread keeps it alive while it runs.
   explicit TNasun(std::shared_ptr<Tsiml> engine);
 
-  // Until a stop is asked for: a 100 ms pause, then one pass.
+  // Until a stop is asked for: a 100 ms pause, then one pass; the loop of
+  // Step() with the platform's pause between steps.
   void Execute() override;
   std::string Name() const override { return "The moving text"; }
+  // The first step and the one after a pass's last column step pause
+  // kPassPauseMs; every other one is a column step of the pass (strip
+  // step, paint step) followed by a kColumnStepMs pause. Ends after a stop
+  // request.
+  int Step() override;
+  int StepRank() const override { return 1; }  // after the engine's tick
   // One pass over Text: for every glyph column a strip step, a paint step
   // and a 25 ms pause on this thread. Ends at once after a stop request.
   void RunPass();
@@ -53,6 +60,16 @@ public:
   int32_t StripIndex = 0;
 
 private:
+  // The pass over Text under way: the glyph at glyph_ (rasterized into
+  // Cell once glyphRead_), its next column column_.
+  void BeginPass();
+  // Makes the pass's next column step; false when the pass is over.
+  bool NextColumnStep();
+  uint32_t glyph_ = 0;
+  uint32_t column_ = 0;
+  bool glyphRead_ = false;
+  bool started_ = false;  // Step has made its first pause
+
   // Bytes per quarter of a strip row: Columns / 4, at most 64.
   uint32_t Quarter() const;
 

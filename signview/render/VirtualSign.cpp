@@ -1,4 +1,4 @@
-#include "OfflineSign.h"
+#include "render/VirtualSign.h"
 
 #include <algorithm>
 #include <numeric>
@@ -11,8 +11,8 @@ int64_t TickAtOrAfter(int64_t ms) {
   return (ms + kTickMs - 1) / kTickMs * kTickMs;
 }
 
-OfflineSign::OfflineSign(const OfflineSignSetup& setup, TickHandler onTick)
-    : platform_(clock_, setup.clockStart) {
+VirtualSign::VirtualSign(const VirtualSignSetup& setup, TickHandler onTick)
+    : platform_(scheduler_, setup.clockStart) {
   platform_.choices = setup.choices;
   platform_.parameters = setup.parameters;
   platform_.fontDirectories = setup.fontDirectories;
@@ -21,17 +21,17 @@ OfflineSign::OfflineSign(const OfflineSignSetup& setup, TickHandler onTick)
     if (onTick) onTick(at, s);
   };
   engine_ = std::make_shared<Tsiml>(platform_);
-  clock_.Spawn([engine = engine_] { engine->Execute(); });
+  scheduler_.Add(engine_);
 }
 
-OfflineSign::~OfflineSign() { Stop(); }
+VirtualSign::~VirtualSign() { Stop(); }
 
-void OfflineSign::Deliver(int64_t atMs, std::span<const uint8_t> packet) {
+void VirtualSign::Deliver(int64_t atMs, std::span<const uint8_t> packet) {
   RunUntil(atMs);
   platform_.mailbox.Publish(packet);
 }
 
-void OfflineSign::RunUntil(int64_t ms) { clock_.AdvanceTo(ms); }
+void VirtualSign::RunUntil(int64_t ms) { scheduler_.AdvanceTo(ms); }
 
 namespace {
 
@@ -54,14 +54,14 @@ int64_t PassSteps(const TNasun& t) {
 
 }  // namespace
 
-int64_t OfflineSign::CycleTicks() const {
+int64_t VirtualSign::CycleTicks() const {
   int64_t flash = 1, moving = 1;
   bool flashing = Flashes(last_);
   if (const auto thread = engine_->MoveThread()) {
     flashing = flashing || thread->Attr.Flash != 0;
     const int64_t steps = PassSteps(*thread);
     if (steps > 0) {
-      const int64_t passMs = kTickMs + 25 * steps;
+      const int64_t passMs = kPassPauseMs + kColumnStepMs * steps;
       moving = std::lcm(passMs, kTickMs) / kTickMs;
     }
   }
@@ -72,12 +72,12 @@ int64_t OfflineSign::CycleTicks() const {
   return both <= kLongestCycle ? both : std::max(flash, moving);
 }
 
-bool OfflineSign::FontRead() const { return !engine_->LoadedFontPath.empty(); }
+bool VirtualSign::FontRead() const { return !engine_->LoadedFontPath.empty(); }
 
-void OfflineSign::Stop() {
+void VirtualSign::Stop() {
   if (stopped_) return;
   stopped_ = true;
   engine_->Terminate();
   engine_->TerminateMovingText();
-  clock_.Shutdown();
+  scheduler_.Shutdown();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A sign without window, port or thread, for explaining packets offline: a
-// real engine with the shipped font files, on a platform that runs every
-// step on the calling thread, paints nowhere, does not wait, and keeps the
-// log lines and the engine's packet reports. Packets are taken one per
+// real engine with the shipped font files, on an InlinePlatform (every step
+// on the calling thread, painted nowhere, no waiting, no moving text run),
+// whose log lines and the engine's packet reports make the explanation. Packets are taken one per
 // tick, in order, as a sign takes packets that arrive a tick apart.
 #include <cstdint>
 #include <memory>
@@ -15,19 +15,18 @@
 #include "LocalDateTime.h"
 #include "PacketExplanation.h"
 
+class InlinePlatform;
 class Tsiml;
 
 namespace explain {
 
-class OfflinePlatform;
-
-class OfflineSign {
+class ExplainingSign {
 public:
   // fontDirectories: where the font files are looked for, in order.
-  OfflineSign(const SignGeometry& sign, std::vector<std::string> fontDirectories);
-  ~OfflineSign();
-  OfflineSign(const OfflineSign&) = delete;
-  OfflineSign& operator=(const OfflineSign&) = delete;
+  ExplainingSign(const SignGeometry& sign, std::vector<std::string> fontDirectories);
+  ~ExplainingSign();
+  ExplainingSign(const ExplainingSign&) = delete;
+  ExplainingSign& operator=(const ExplainingSign&) = delete;
 
   // Starts the engine. Returns why it could not (no font file for the
   // geometry), or nothing.
@@ -56,7 +55,7 @@ public:
 
 private:
   SignGeometry sign_;
-  std::unique_ptr<OfflinePlatform> platform_;
+  std::unique_ptr<InlinePlatform> platform_;
   std::shared_ptr<Tsiml> engine_;
   uint64_t tag_ = 0;
 };

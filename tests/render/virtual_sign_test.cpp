@@ -13,11 +13,11 @@
 #include "CivilTime.h"
 #include "HandDrivenSign.h"
 #include "Moving/TNasun.h"
-#include "OfflineSign.h"
 #include "Packet.h"
 #include "SignRun.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
+#include "render/VirtualSign.h"
 
 namespace {
 
@@ -27,16 +27,16 @@ std::vector<uint8_t> TextPacket(const std::string& text) {
   return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-OfflineSignSetup SignSetup(DisplayChoices choices, DeviceParameters parameters = {}) {
+VirtualSignSetup SignSetup(DisplayChoices choices, DeviceParameters parameters = {}) {
   return {std::move(choices), parameters, kStart, {LUMIDOT_FONT_DIR}};
 }
 
 // The snapshots of the first `ticks` ticks of a sign on the virtual clock
 // that takes packet at 0.
-std::vector<EngineSnapshot> VirtualTicks(const OfflineSignSetup& setup, const std::string& text,
+std::vector<EngineSnapshot> VirtualTicks(const VirtualSignSetup& setup, const std::string& text,
                                          int ticks) {
   std::vector<EngineSnapshot> shown;
-  OfflineSign sign(setup, [&](int64_t at, const EngineSnapshot& s) {
+  VirtualSign sign(setup, [&](int64_t at, const EngineSnapshot& s) {
     EXPECT_EQ(at, static_cast<int64_t>(shown.size()) * 100);
     shown.push_back(s);
   });
@@ -60,11 +60,11 @@ void ExpectSameTicks(const std::vector<EngineSnapshot>& got,
   }
 }
 
-TEST(OfflineSign, TicksAreThoseOfTheEngineAndMovingTextDrivenStepByStep) {
+TEST(VirtualSign, TicksAreThoseOfTheEngineAndMovingTextDrivenStepByStep) {
   // The clock's seconds, a flashing word and a moving section on one line,
   // over more than one pass and across a minute.
   const std::string text = "$H0 $C3$F1on$F0 $C2$MLumidot moving text";
-  const OfflineSignSetup setup = SignSetup({"120", "16", "2", true});
+  const VirtualSignSetup setup = SignSetup({"120", "16", "2", true});
   const auto hand = HandDrivenTicks(setup, TextPacket(text), 90);
   ExpectSameTicks(VirtualTicks(setup, text, 90), hand);
   // The pictures did change: once it reaches the sign, the section moves
@@ -74,10 +74,10 @@ TEST(OfflineSign, TicksAreThoseOfTheEngineAndMovingTextDrivenStepByStep) {
   EXPECT_GT(changes, 40);
 }
 
-TEST(OfflineSign, TheSignsClockFollowsTheVirtualTime) {
+TEST(VirtualSign, TheSignsClockFollowsTheVirtualTime) {
   // 07:08:57 at 0: the tick at 3 s shows 07:09:00, the same as an engine
   // whose clock reads 07:09:00.
-  const OfflineSignSetup setup = SignSetup({"96", "10", "1", false});
+  const VirtualSignSetup setup = SignSetup({"96", "10", "1", false});
   const auto ticks = VirtualTicks(setup, "$H0", 31);
   TestPlatform p;
   p.choices = setup.choices;
@@ -102,7 +102,7 @@ int SmallestPeriod(const std::vector<EngineSnapshot>& s, int span) {
   return 0;
 }
 
-TEST(OfflineSign, TheCycleIsTheSpanAfterWhichThePicturesComeRound) {
+TEST(VirtualSign, TheCycleIsTheSpanAfterWhichThePicturesComeRound) {
   DeviceParameters flash;
   flash.FlashOn = 3;
   flash.FlashOff = 2;
@@ -121,16 +121,16 @@ TEST(OfflineSign, TheCycleIsTheSpanAfterWhichThePicturesComeRound) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const OfflineSignSetup setup = SignSetup({"96", "10", "1", true}, c.parameters);
+    const VirtualSignSetup setup = SignSetup({"96", "10", "1", true}, c.parameters);
     int64_t cycle = 0;
     {
-      OfflineSign sign(setup, nullptr);
+      VirtualSign sign(setup, nullptr);
       sign.Deliver(0, TextPacket(c.text));
       sign.RunUntil(1);
       cycle = sign.CycleTicks();
     }
     ASSERT_GE(cycle, 1);
-    ASSERT_LE(cycle, OfflineSign::kLongestCycle);
+    ASSERT_LE(cycle, VirtualSign::kLongestCycle);
     const int span = static_cast<int>(3 * cycle + 1);
     const auto ticks = VirtualTicks(setup, c.text, span);
     // The pictures repeat after exactly one cycle, and not sooner.
@@ -140,19 +140,19 @@ TEST(OfflineSign, TheCycleIsTheSpanAfterWhichThePicturesComeRound) {
             5);
 }
 
-TEST(OfflineSign, FlashLengthsOfZeroOrLessCountAsOneTick) {
+TEST(VirtualSign, FlashLengthsOfZeroOrLessCountAsOneTick) {
   DeviceParameters p;
   p.FlashOn = 0;
   p.FlashOff = -4;
-  OfflineSign sign(SignSetup({"96", "10", "1", false}, p), nullptr);
+  VirtualSign sign(SignSetup({"96", "10", "1", false}, p), nullptr);
   sign.Deliver(0, TextPacket("$F1blink"));
   sign.RunUntil(1);
   EXPECT_EQ(sign.CycleTicks(), 2);
 }
 
-TEST(OfflineSign, ADisplayChoiceWithoutANumberGivesNoTickAndEnds) {
+TEST(VirtualSign, ADisplayChoiceWithoutANumberGivesNoTickAndEnds) {
   int ticks = 0;
-  OfflineSign sign(SignSetup({"", "10", "1", false}),
+  VirtualSign sign(SignSetup({"", "10", "1", false}),
                    [&](int64_t, const EngineSnapshot&) { ++ticks; });
   sign.Deliver(0, TextPacket("x"));
   sign.RunUntil(1000);

@@ -17,37 +17,36 @@
 #include <vector>
 
 #include "EngineSnapshot.h"
-#include "VirtualClock.h"
 #include "VirtualPlatform.h"
+#include "engine/StepScheduler.h"
+#include "engine/StepTimes.h"
 
 class Tsiml;
-
-inline constexpr int64_t kTickMs = 100;
 
 // The time of the first tick at or after ms.
 int64_t TickAtOrAfter(int64_t ms);
 
-struct OfflineSignSetup {
+struct VirtualSignSetup {
   DisplayChoices choices;
   DeviceParameters parameters;
   LocalDateTime clockStart;                  // the sign's local time at 0
   std::vector<std::string> fontDirectories;  // searched in order
 };
 
-class OfflineSign {
+class VirtualSign {
 public:
-  // Called on the engine's thread at the end of each tick: the tick's time
-  // and what it showed. The owner's thread waits meanwhile.
+  // Called at the end of each tick, on the thread that runs the sign: the
+  // tick's time and what it showed.
   using TickHandler = std::function<void(int64_t atMs, const EngineSnapshot& snapshot)>;
 
   // Starts the engine at time 0 (it has not ticked yet). The engine ends at
   // once, without a tick, when a display choice holds no number.
-  OfflineSign(const OfflineSignSetup& setup, TickHandler onTick);
+  VirtualSign(const VirtualSignSetup& setup, TickHandler onTick);
   // Stops the engine and its moving text.
-  ~OfflineSign();
+  ~VirtualSign();
 
   // The virtual time now, in milliseconds.
-  int64_t Now() const { return clock_.Now(); }
+  int64_t Now() const { return scheduler_.Now(); }
 
   // Runs every tick before atMs, then puts packet into the mailbox (where
   // the most recent packet wins, as on the sign). atMs below Now() counts
@@ -79,12 +78,12 @@ public:
     platform_.onLog = std::move(handler);
   }
 
-  // Asks the engine and its moving text to stop and waits for them; the
-  // clock then stops. Runs once.
+  // Asks the engine and its moving text to stop and ends them; the clock
+  // then stops. Runs once.
   void Stop();
 
 private:
-  VirtualClock clock_;
+  StepScheduler scheduler_;
   VirtualPlatform platform_;
   std::shared_ptr<Tsiml> engine_;
   EngineSnapshot last_;

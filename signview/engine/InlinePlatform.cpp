@@ -5,6 +5,11 @@ std::vector<std::string> InlinePlatform::Log() {
   return log_;
 }
 
+void InlinePlatform::ClearLog() {
+  std::lock_guard lock(logMutex_);
+  log_.clear();
+}
+
 bool InlinePlatform::RunOnMain(const std::function<void()>& step) {
   if (shuttingDown.load()) return false;
   step();
@@ -23,3 +28,5 @@ void InlinePlatform::SizeWindow(int width, int height) {
   clientWidth = width;
   clientHeight = height;
 }
+
+LocalDateTime InlinePlatform::Now() { return clock ? *clock : LocalTimeNow(); }
