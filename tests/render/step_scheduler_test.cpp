@@ -65,7 +65,7 @@ TEST(StepScheduler, StepsRunByDueTimeThenRankThenOrderOfQueuing) {
   s.Add(tickB);
   s.AdvanceTo(201);
   const std::vector<std::string> want = {
-      "tickA@0",   "tickB@0",   "moveA@0",   "moveB@0",                            //
+      "tickA@0",   "tickB@0",   "moveA@0",   "moveB@0",                              //
       "tickA@100", "tickB@100", "moveA@100", "moveB@100", "moveA@125", "moveB@150",  //
       "moveA@150", "moveA@175", "tickA@200", "tickB@200", "moveB@200", "moveA@200"};
   EXPECT_EQ(journal, want);
