@@ -2,6 +2,14 @@
 
 #include <utility>
 
+namespace {
+// Steps due this soon after a wake-up run with it: nothing looks at a
+// sign's frames between its ticks, and the tick-before-step order holds
+// within the batch, so a few milliseconds early change no tick's picture
+// and let the signs of a wall share one wake-up.
+constexpr int64_t kGatherMs = 5;
+}  // namespace
+
 LiveClock::LiveClock() : thread_([this] { Run(); }) {}
 
 LiveClock::~LiveClock() {
@@ -45,7 +53,7 @@ void LiveClock::Run() {
     const int64_t now = NowMs();
     const std::optional<int64_t> due = scheduler_.NextDue();
     if (due && *due <= now) {
-      scheduler_.RunDue(now);
+      scheduler_.RunDue(now, kGatherMs);
       lock.lock();
       continue;
     }

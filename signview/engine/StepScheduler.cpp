@@ -99,8 +99,8 @@ void StepScheduler::AdvanceTo(int64_t milliseconds) {
   now_ = std::max(now_, milliseconds);
 }
 
-void StepScheduler::RunDue(int64_t now) {
-  Run(now + 1, now);
+void StepScheduler::RunDue(int64_t now, int64_t gather) {
+  Run(now + std::max<int64_t>(gather, 0) + 1, now);
   std::lock_guard lock(mutex_);
   now_ = std::max(now_, now);
 }

@@ -60,11 +60,12 @@ public:
   // thread at a time runs steps.
   void AdvanceTo(int64_t milliseconds);
 
-  // Real time: runs every step due at or before now in the order above,
-  // each as if at now (a late step's next one is due from now, as a
-  // thread that woke late would pause from when it woke). One thread at a
-  // time runs steps.
-  void RunDue(int64_t now);
+  // Real time: runs every step due at or before now + gather in the order
+  // above, each as if at now (a late step's next one is due from now, as a
+  // thread that woke late would pause from when it woke; one due within
+  // gather runs that much early, so steps of many signs come to share their
+  // wake-ups). One thread at a time runs steps.
+  void RunDue(int64_t now, int64_t gather = 0);
 
   // Any thread but the one running steps: takes body off the clock. Waits
   // while its step runs (never for another body's), asks it to stop and
