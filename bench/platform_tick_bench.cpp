@@ -19,7 +19,7 @@
 #include "QtPlatform.h"
 #include "SignState.h"
 #include "SimulatorSettings.h"
-#include "Thread.h"
+#include "engine/SignBodies.h"
 #include "Tsiml.h"
 
 namespace {
@@ -55,7 +55,7 @@ void BM_PlatformTick(benchmark::State& state) {
   settings.color = true;
   PacketMailbox mailbox;
   LogSink log;
-  ThreadRegistry threads;
+  SignBodies threads;
   SignState sign;
   PacketExplainer explainer(sign.Packets());
   NoSleepPlatform platform(settings, mailbox, log, threads, sign, explainer);

@@ -45,6 +45,7 @@ public:
 private:
   friend class ThreadRegistry;
   friend class StepScheduler;
+  friend class SignBodies;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
 };

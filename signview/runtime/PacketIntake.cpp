@@ -1,5 +1,7 @@
 #include "PacketIntake.h"
 
+#include <sys/ioctl.h>
+
 #include <memory>
 #include <span>
 
@@ -105,7 +107,17 @@ void PacketIntake::TcpServerAccept() {
     idle->setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     idle->setTimerType(Qt::PreciseTimer);
-    connect(idle, &QTimer::timeout, this, [this, connection] { Finish(*connection, true); });
+    connect(idle, &QTimer::timeout, this, [this, connection] {
+      // Bytes already received are the packet, whether or not the event
+      // loop has looked at the socket yet: when the system holds some, Qt
+      // reads them now (its readyRead then finishes the connection).
+      QTcpSocket* socket = connection->socket;
+      int held = 0;
+      if (socket->bytesAvailable() == 0 &&
+          ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &held) == 0 && held > 0)
+        socket->waitForReadyRead(0);
+      Finish(*connection, socket->bytesAvailable() == 0);
+    });
     auto received = [this, connection] { Finish(*connection, false); };
     connect(socket, &QTcpSocket::readyRead, this, received);
     connect(socket, &QTcpSocket::disconnected, this, received);

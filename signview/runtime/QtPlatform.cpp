@@ -12,7 +12,7 @@
 #include "ProgramFolders.h"
 #include "SignState.h"
 #include "SimulatorSettings.h"
-#include "Thread.h"
+#include "engine/SignBodies.h"
 
 namespace {
 // Conversions to local time rewrite the C library's time-zone state, which
@@ -23,7 +23,7 @@ std::mutex localTimeLock;
 }  // namespace
 
 QtPlatform::QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-                       ThreadRegistry& threads, SignState& state, PacketExplainer& explainer,
+                       SignBodies& threads, SignState& state, PacketExplainer& explainer,
                        QObject* parent)
     : QObject(parent),
       settings_(settings),

@@ -17,7 +17,7 @@
 class LogSink;
 class PacketExplainer;
 class SignState;
-class ThreadRegistry;
+class SignBodies;
 struct SimulatorSettings;
 
 class QtPlatform : public QObject, public EnginePlatform {
@@ -28,9 +28,8 @@ public:
   // explainer words each packet the engine took for the log. Every
   // reference must outlive the platform, and every engine thread must have
   // ended before it is destroyed.
-  QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log,
-             ThreadRegistry& threads, SignState& state, PacketExplainer& explainer,
-             QObject* parent = nullptr);
+  QtPlatform(SimulatorSettings& settings, PacketMailbox& mailbox, LogSink& log, SignBodies& threads,
+             SignState& state, PacketExplainer& explainer, QObject* parent = nullptr);
 
   bool RunOnMain(const std::function<void()>& step) override;
   // Hands the step to the main thread only when the mailbox holds a packet:
@@ -60,8 +59,8 @@ public:
   QDateTime LocalNow() const;
 
   // The program is ending: every waiting and later hand-off returns false,
-  // and every sleep of an engine thread ends at once, so engine threads
-  // leave their loops and can be joined without waiting out a tick.
+  // so a step of the engine under way ends at once and the sign's bodies
+  // can be taken off the clock without waiting out a tick.
   void Shutdown();
 
   // Whether Present keeps the pictures (for a window that shows them); off
@@ -104,7 +103,7 @@ private:
   SimulatorSettings& settings_;
   PacketMailbox& mailbox_;
   LogSink& log_;
-  ThreadRegistry& threads_;
+  SignBodies& threads_;
   PacketExplainer& explainer_;
   MainThreadHandOff handOff_;
 

@@ -2,12 +2,13 @@
 // One simulated sign and everything it runs on: its settings (kept in a
 // SettingsStore), its parameter memory, the packet mailbox, the log, the
 // TCP intake on its port, the engine's platform, the engine with its
-// moving-text thread, and SignState, which views outside the window read.
+// moving text, and SignState, which views outside the window read.
 // A sign starts in one order (Start, or its parts for the windows) and
 // stops in one order (Stop). Fronts bind their outputs to it: the windows,
 // or standard output and the views, which follow tickShown. Several
 // runtimes live side by side in one process, each with its own port and
-// store; a runtime starts no thread but its engine's.
+// store; a runtime starts no thread: its engine and moving text are steps
+// on the process's one clock (LiveClock).
 //
 // Made, used and destroyed on the main thread, whose event loop runs the
 // intake, the log's batches and the engine's hand-offs.
@@ -31,7 +32,7 @@
 #include "SignHistory.h"
 #include "SignState.h"
 #include "SimulatorSettings.h"
-#include "Thread.h"
+#include "engine/SignBodies.h"
 
 class Tsiml;
 
@@ -142,15 +143,15 @@ public:
   // An engine whose display type chooses nothing ends at once, silently.
   // Returns whether it started one.
   bool StartEngine();
-  // Asks the engine and its moving text to stop; the thread ends on its
-  // own (Stop joins it) and Engine() is empty at once.
+  // Asks the engine and its moving text to stop; they end at their next
+  // step (Stop takes them off the clock) and Engine() is empty at once.
   void StopEngine();
   // The running engine, or none. An engine that has ended is gone.
   std::shared_ptr<Tsiml> Engine() const { return engine_.lock(); }
 
   // Ends the sign's work, in this order: the engine and its moving text
-  // asked to stop, the hand-offs to the main thread shut, every thread
-  // stopped and joined, the server closed, the recording ended, the
+  // asked to stop, the hand-offs to the main thread shut, the sign's
+  // bodies taken off the clock (each ended), the server closed, the recording ended, the
   // settings written (when write says so and they were loaded), then the
   // last log lines, the save's notes among them, handed on.
   // Runs once; a later call does nothing. Returns why the settings could
@@ -186,8 +187,8 @@ public:
   PacketIntake& Intake() { return intake_; }
   LogSink& Log() { return log_; }
   QtPlatform& Platform() { return platform_; }
-  ThreadRegistry& Threads() { return threads_; }
-  // The last tick's snapshot (written by the engine thread at the end of
+  SignBodies& Threads() { return threads_; }
+  // The last tick's snapshot (written by the engine's step at the end of
   // every tick), the recent log lines and the last packets, for views.
   SignState& State() { return state_; }
 
@@ -213,9 +214,9 @@ private:
   bool loaded_ = false;
   bool stopped_ = false;
 
-  // Declared in the order they are needed; the threads first, so they are
+  // Declared in the order they are needed; the bodies first, so they are
   // destroyed last.
-  ThreadRegistry threads_;
+  SignBodies threads_;
   PacketMailbox mailbox_;
   LogSink log_;
   SignState state_;

@@ -1,11 +1,39 @@
 #include "WallProgram.h"
 
+#include <sys/resource.h>
+
+#include <QUrl>
+
 #include "HttpListen.h"
+#include "OpenDescriptors.h"
 #include "WallFile.h"
 #include "WallHttpView.h"
 
 namespace {
 using Step = SignRuntime::StartError::Step;
+
+// Why the process may not open what a wall of `signs` needs: a port for
+// each sign and room for one connection each (to take a packet), the HTTP
+// view's port, besides what is open now. Nothing when it fits, or when the
+// limit or the open descriptors cannot be read.
+std::optional<QString> DescriptorShortage(const QString& path, std::size_t signs, bool http) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::nullopt;
+  const long open = OpenDescriptorCount() - 1;  // less the one that counted them
+  if (open < 0) return std::nullopt;
+  const auto needed = static_cast<rlim_t>(open) + 2 * static_cast<rlim_t>(signs) + (http ? 1 : 0);
+  if (needed <= limit.rlim_cur) return std::nullopt;
+  return QString(
+             "--wall %1: %2 signs need %3 file descriptors (a port and a connection each, "
+             "besides the %4 open), more than the limit of %5 (ulimit -n)")
+      .arg(path)
+      .arg(signs)
+      .arg(static_cast<qulonglong>(needed))
+      .arg(open)
+      .arg(static_cast<qulonglong>(limit.rlim_cur));
+}
+
 }  // namespace
 
 WallProgram::WallProgram(SignviewOptions options, std::FILE* out, std::FILE* err)
@@ -41,6 +69,9 @@ std::optional<WallProgram::StartFailure> WallProgram::MakeSigns() {
 std::optional<WallProgram::StartFailure> WallProgram::Start(
     std::shared_ptr<RecordingWriter> recorder) {
   if (auto failure = MakeSigns()) return failure;
+  if (auto shortage =
+          DescriptorShortage(options_.wall, signs_.size(), options_.httpPort.has_value()))
+    return StartFailure{Step::kListen, 1, *shortage};
   for (Sign& sign : signs_) {
     SignRuntime& runtime = *sign.runtime;
     const QString name = QString::fromStdString(sign.name);

@@ -65,7 +65,7 @@ TEST(StepScheduler, StepsRunByDueTimeThenRankThenOrderOfQueuing) {
   s.Add(tickB);
   s.AdvanceTo(201);
   const std::vector<std::string> want = {
-      "tickA@0",   "tickB@0",   "moveA@0",   "moveB@0",                            //
+      "tickA@0",   "tickB@0",   "moveA@0",   "moveB@0",                              //
       "tickA@100", "tickB@100", "moveA@100", "moveB@100", "moveA@125", "moveB@150",  //
       "moveA@150", "moveA@175", "tickA@200", "tickB@200", "moveB@200", "moveA@200"};
   EXPECT_EQ(journal, want);
@@ -76,6 +76,30 @@ TEST(StepScheduler, StepsRunByDueTimeThenRankThenOrderOfQueuing) {
   s.AdvanceTo(150);
   EXPECT_EQ(s.Now(), 201);
   EXPECT_EQ(journal.size(), want.size());
+}
+
+// On real time a late step runs at the time it is run, and a step due
+// within the gather window runs with it: both then pause from that time,
+// so bodies that started apart come to share their wake-ups.
+TEST(StepScheduler, RealTimeRunsLateAndSoonDueStepsTogetherFromNow) {
+  std::vector<std::string> journal;
+  StepScheduler s;
+  auto early = std::make_shared<Body>(s, journal, "early", std::vector<int>(10, 100), 0);
+  auto late = std::make_shared<Body>(s, journal, "late", std::vector<int>(10, 100), 0);
+  s.Add(early);
+  s.RunDue(0);
+  s.RunDue(2);  // the second body comes 2 ms later
+  s.Add(late);
+  s.RunDue(2);
+  EXPECT_EQ(s.NextDue(), std::optional<int64_t>(100));
+  s.RunDue(97, 2);  // due up to 99: nothing
+  EXPECT_EQ(journal.size(), 2u);
+  s.RunDue(98, 5);  // due up to 103: both, early
+  EXPECT_EQ(journal, (std::vector<std::string>{"early@0", "late@2", "early@98", "late@98"}));
+  EXPECT_EQ(s.NextDue(), std::optional<int64_t>(198));
+  s.RunDue(250);  // both late: the next pause counts from now
+  EXPECT_EQ(journal.back(), "late@250");
+  EXPECT_EQ(s.NextDue(), std::optional<int64_t>(350));
 }
 
 TEST(StepScheduler, BodiesEndWhenTheirStepsSayAndAFailingOneIsNamedAndDropped) {

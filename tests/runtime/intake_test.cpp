@@ -3,10 +3,14 @@
 // too little, too much or all at once.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <set>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include "LogSink.h"
 #include "LoopbackClient.h"
@@ -154,6 +158,30 @@ TEST_F(IntakeTest, AnIdleConnectionNeitherEmptiesNorReplacesAWaitingPacket) {
   EXPECT_EQ(kinds.mid(2), QList<LogKind>({LogKind::kTimeStamp, LogKind::kDump, LogKind::kStatus}));
   EXPECT_EQ(intake.OpenConnections(), 0);
   EXPECT_EQ(Waiting(), BuildPacket(text));
+}
+
+// Data that has arrived when the idle timer fires is the packet, whichever
+// of the two the event loop would look at first: here the timer goes off
+// while the bytes lie in the kernel, before the loop has seen them.
+TEST_F(IntakeTest, DataThatArrivedBeforeTheIdleTimeOutIsThePacketEvenWhenTheTimerComesFirst) {
+  LoopbackClient client(port);
+  ASSERT_TRUE(WaitUntil([&] { return counts.size() == 1; }));  // accepted, timer running
+  const auto sockets = intake.findChildren<QTcpSocket*>();
+  ASSERT_EQ(sockets.size(), 1);
+  auto* idle = sockets[0]->findChild<QTimer*>();
+  ASSERT_NE(idle, nullptr);
+  const uint8_t text[] = {'L', 'a', 't', 'e'};
+  const auto packet = BuildPacket(text);
+  ASSERT_TRUE(client.Send(packet));
+  // Without the event loop: wait for the bytes in the kernel, then fire
+  // the timer.
+  pollfd arrived{static_cast<int>(sockets[0]->socketDescriptor()), POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 10000), 1);
+  ASSERT_TRUE(QMetaObject::invokeMethod(idle, "timeout", Qt::DirectConnection));
+  ASSERT_TRUE(WaitForLines(2));
+  EXPECT_EQ(lines, QStringList({kStampLine, QString::fromStdString(HexDump(packet))}));
+  EXPECT_EQ(Waiting(), packet);
+  EXPECT_EQ(intake.OpenConnections(), 0);
 }
 
 TEST_F(IntakeTest, TwoHundredConnectionsAtOnceAreAllServed) {

@@ -133,13 +133,46 @@ TEST_F(RuntimeTest, StoppingWhileTextScrollsJoinsEveryThreadOnce) {
   EXPECT_EQ(Read("sign.INI"), "");
 }
 
+// The OS threads of this process, as the kernel lists them.
+std::size_t ProcessThreads() {
+  return static_cast<std::size_t>(
+      QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Signs share the process's one clock: twenty more signs, each with a
+// moving text, start no thread, and stopping one while the others scroll
+// leaves them scrolling.
+TEST_F(RuntimeTest, ManySignsWithMovingTextStartNoThreadOfTheirOwn) {
+  auto first = StartSign("first.INI");
+  ASSERT_TRUE(WaitUntil([&] { return first->State().Latest().has_value(); }));
+  const std::size_t before = ProcessThreads();
+  std::vector<std::unique_ptr<SignRuntime>> signs;
+  for (int i = 0; i < 20; ++i) {
+    signs.push_back(StartSign("sign" + std::to_string(i) + ".INI"));
+    ASSERT_TRUE(SendPacket(signs.back()->Intake().Port(), Packet("$MMoving " + std::to_string(i))));
+  }
+  for (auto& sign : signs)
+    ASSERT_TRUE(WaitUntil([&] { return sign->Threads().Running() == 2; }));  // engine, moving text
+  EXPECT_EQ(ProcessThreads(), before);
+  // The moving text of a sign goes on after another sign stopped.
+  EXPECT_EQ(signs[0]->Stop(), std::nullopt);
+  EXPECT_EQ(signs[0]->Threads().Running(), 0u);
+  const auto shown = signs[1]->State().Latest();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto now = signs[1]->State().Latest();
+    return now->moving && now->ledsA != shown->ledsA;
+  }));
+  for (auto& sign : signs) EXPECT_EQ(sign->Stop(), std::nullopt);
+}
+
 // The end of a sign does not wait out its engine's sleeps: a thread asleep
 // in the platform wakes when the sign stops.
 TEST(QtPlatformSleep, AShutdownWakesEverySleeper) {
   SimulatorSettings settings;
   PacketMailbox mailbox;
   LogSink log;
-  ThreadRegistry threads;
+  SignBodies threads;
   SignState state;
   PacketExplainer explainer(state.Packets());
   QtPlatform platform(settings, mailbox, log, threads, state, explainer);

@@ -4,8 +4,12 @@
 // the sign of each line, and the wall file written back at the end.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +18,7 @@
 
 #include "FileText.h"
 #include "LoopbackClient.h"
+#include "OpenDescriptors.h"
 #include "Packet.h"
 #include "PacketRecording.h"
 #include "SettingsFile.h"
@@ -223,6 +228,76 @@ TEST_F(WallProgramTest, TwentySignsEachShowTheirOwnTextAndRecordIntoOneFile) {
     const auto bytes = Packet(text(i));
     EXPECT_EQ(bySign["s" + std::to_string(i)], std::string(bytes.begin(), bytes.end()));
   }
+}
+
+// The soft limit of open descriptors set for one test and put back after.
+class SoftLimit {
+public:
+  explicit SoftLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &before_);
+    rlimit changed = before_;
+    changed.rlim_cur = std::min(soft, before_.rlim_max);
+    set_ = setrlimit(RLIMIT_NOFILE, &changed) == 0 && changed.rlim_cur == soft;
+  }
+  ~SoftLimit() { setrlimit(RLIMIT_NOFILE, &before_); }
+  bool Set() const { return set_; }
+
+private:
+  rlimit before_{};
+  bool set_ = false;
+};
+
+std::string SmallSigns(int count) {
+  std::string wall;
+  for (int i = 0; i < count; ++i)
+    wall += "[sign s" + std::to_string(i) + "]\nPort=0\nColumns=0\nLine=0\nRows=0\n";
+  return wall;
+}
+
+// A wall that needs more descriptors than the process may open is refused
+// at start, naming what it needs and the limit, before any port is opened.
+TEST_F(WallProgramTest, AWallNeedingMoreDescriptorsThanTheLimitIsRefusedNamingBoth) {
+  const long open = OpenDescriptorCount();
+  ASSERT_GT(open, 0);
+  const rlim_t limit = static_cast<rlim_t>(open) + 30;  // room for 15 signs, not 40
+  SoftLimit soft(limit);
+  ASSERT_TRUE(soft.Set());
+  WriteFileText(WallPath(), SmallSigns(40));
+  SignviewOptions options;
+  options.headless = true;
+  options.wall = QString::fromStdString(WallPath());
+  program = std::make_unique<WallProgram>(options, out, err);
+  const auto failure = program->Start(nullptr);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->exitCode, 1);
+  const std::string message = failure->message.toStdString();
+  EXPECT_NE(message.find("40 signs need "), std::string::npos) << message;
+  EXPECT_NE(message.find("more than the limit of " + std::to_string(limit) + " "),
+            std::string::npos)
+      << message;
+  const auto needAt = message.find("need ") + 5;
+  EXPECT_GT(std::stoull(message.substr(needAt)), limit) << message;
+  for (const WallProgram::Sign& sign : program->Signs())
+    EXPECT_FALSE(sign.runtime->Intake().Listening());
+}
+
+// 2,000 signs under a limit that fits them: every one listens, ticks, and
+// takes a packet, the last sign's as the first's.
+TEST_F(WallProgramTest, TwoThousandSignsStartUnderALimitThatFits) {
+  constexpr int kSigns = 2000;
+  const long open = OpenDescriptorCount();
+  ASSERT_GT(open, 0);
+  SoftLimit soft(static_cast<rlim_t>(open) + 2 * kSigns + 64);
+  if (!soft.Set()) GTEST_SKIP() << "the hard limit of open files is below what 2,000 signs need";
+  Start(SmallSigns(kSigns));
+  ASSERT_EQ(signs.size(), static_cast<std::size_t>(kSigns));
+  for (const char* name : {"s0", "s999", "s1999"})
+    ASSERT_TRUE(SendPacket(Port(name), Packet(std::string("To ") + name)));
+  for (const char* name : {"s0", "s999", "s1999"})
+    EXPECT_TRUE(WaitUntil([&] {
+      return ShownText(*signs[name]) == std::string("To ") + name + "\x03";
+    })) << name;
+  EXPECT_EQ(program->Stop(), 0);
 }
 
 }  // namespace
