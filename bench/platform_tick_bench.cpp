@@ -19,8 +19,8 @@
 #include "QtPlatform.h"
 #include "SignState.h"
 #include "SimulatorSettings.h"
-#include "engine/SignBodies.h"
 #include "Tsiml.h"
+#include "engine/SignBodies.h"
 
 namespace {
 

@@ -131,9 +131,9 @@ void SignPreview::SetText(const QString& text) {
   const auto decoded = DecodeUtf8(text.toStdString());
   const Cp1250Text encoded = EncodeCp1250(decoded ? *decoded : std::u32string());
   if (encoded.unencodableAt) {
-    warnings_->addItem(tr("Not sent: the character %1 has no byte in the code page Windows-1250")
-                           .arg(QString::fromStdString(
-                               NameCharacter((*decoded)[*encoded.unencodableAt]))));
+    warnings_->addItem(
+        tr("Not sent: the character %1 has no byte in the code page Windows-1250")
+            .arg(QString::fromStdString(NameCharacter((*decoded)[*encoded.unencodableAt]))));
   } else {
     packet_ = BuildPacket(encoded.bytes);
   }
@@ -149,8 +149,8 @@ void SignPreview::Restart() {
   setup.fontDirectories = ProgramFontDirectories();
   last_ = EngineSnapshot{};
   shownTick_ = UINT64_MAX;
-  sign_ = std::make_unique<VirtualSign>(setup,
-                                        [this](int64_t, const EngineSnapshot& t) { last_ = t; });
+  sign_ =
+      std::make_unique<VirtualSign>(setup, [this](int64_t, const EngineSnapshot& t) { last_ = t; });
   if (!packet_.empty()) {
     sign_->Deliver(0, packet_);
     // The mistakes the sign forgives, as signview's log names them

@@ -37,12 +37,27 @@ const Case kCases[] = {
 // default parameters.
 QImage Render(const Case& c, bool phaseA, const QTemporaryDir& folder) {
   const QString out = folder.filePath(phaseA ? "a.png" : "b.png");
-  const ProgramRun run = RunSignview(
-      {"--render", out, "--quiet", "--settings", folder.filePath("none.INI"), "--columns",
-       QString::number(c.sign.columns), "--lines", QString::number(c.sign.lines), "--rows",
-       QString::number(c.sign.rows), "--color", c.sign.color ? "on" : "off", "--seconds",
-       QString::number(c.atMs / 1000.0), "--scale", "1", "--phase", phaseA ? "a" : "b",
-       "--text", QString::fromUtf8(c.text)});
+  const ProgramRun run = RunSignview({"--render",
+                                      out,
+                                      "--quiet",
+                                      "--settings",
+                                      folder.filePath("none.INI"),
+                                      "--columns",
+                                      QString::number(c.sign.columns),
+                                      "--lines",
+                                      QString::number(c.sign.lines),
+                                      "--rows",
+                                      QString::number(c.sign.rows),
+                                      "--color",
+                                      c.sign.color ? "on" : "off",
+                                      "--seconds",
+                                      QString::number(c.atMs / 1000.0),
+                                      "--scale",
+                                      "1",
+                                      "--phase",
+                                      phaseA ? "a" : "b",
+                                      "--text",
+                                      QString::fromUtf8(c.text)});
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
   return QImage(out).convertToFormat(QImage::Format_ARGB32);
 }
@@ -50,10 +65,10 @@ QImage Render(const Case& c, bool phaseA, const QTemporaryDir& folder) {
 QStringList ExplainCodes(const PreviewSettings& s, const QString& text) {
   QStringList hex;
   for (const char ch : text.toLatin1()) hex << QString::number(static_cast<uint8_t>(ch), 16);
-  const ProgramRun run = RunSignview(
-      {"--explain", "--json", "--columns", QString::number(s.columns), "--lines",
-       QString::number(s.lines), "--rows", QString::number(s.rows), "--color",
-       s.color ? "on" : "off", "02 ff " + hex.join(' ') + " 03"});
+  const ProgramRun run =
+      RunSignview({"--explain", "--json", "--columns", QString::number(s.columns), "--lines",
+                   QString::number(s.lines), "--rows", QString::number(s.rows), "--color",
+                   s.color ? "on" : "off", "02 ff " + hex.join(' ') + " 03"});
   QStringList codes;
   const QJsonObject packet = QJsonDocument::fromJson(run.out.split('\n').value(0)).object();
   for (const auto& w : packet.value("warnings").toArray())
@@ -94,7 +109,8 @@ TEST(Preview, WarningsAreExplainsAndFollowTheTextBox) {
   form.TxtBox->setEditText("$C2fine");
   form.OpenPreview();
   ASSERT_NE(form.Preview, nullptr);
-  EXPECT_TRUE(form.Preview->Warnings().isEmpty()) << form.Preview->Warnings().join('\n').toStdString();
+  EXPECT_TRUE(form.Preview->Warnings().isEmpty())
+      << form.Preview->Warnings().join('\n').toStdString();
   // A bar without its digits and a cut text: the preview names them as
   // --explain does, as soon as the box holds the text.
   const QString text = "$C1" + QString(40, 'W') + "$J";
