@@ -60,8 +60,11 @@ protected:
 
   std::string WallPath() const { return dir.filePath("wall.INI").toStdString(); }
 
-  // Writes the wall file and starts the wall on it.
-  void Start(const std::string& wall, std::shared_ptr<RecordingWriter> recorder = nullptr) {
+  // Writes the wall file and starts the wall on it, waiting up to waitMs for
+  // every sign's first tick (a wall of thousands under a sanitizer needs
+  // more than the usual bound).
+  void Start(const std::string& wall, std::shared_ptr<RecordingWriter> recorder = nullptr,
+             int waitMs = 10000) {
     WriteFileText(WallPath(), wall);
     SignviewOptions options;
     options.headless = true;
@@ -71,11 +74,13 @@ protected:
     ASSERT_FALSE(failure) << failure->message.toStdString();
     for (const WallProgram::Sign& sign : program->Signs()) signs[sign.name] = sign.runtime.get();
     // Every sign's first tick.
-    ASSERT_TRUE(WaitUntil([&] {
-      for (auto& [name, sign] : signs)
-        if (!sign->State().Latest()) return false;
-      return true;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (auto& [name, sign] : signs)
+            if (!sign->State().Latest()) return false;
+          return true;
+        },
+        waitMs));
   }
 
   uint16_t Port(const std::string& name) { return signs.at(name)->Intake().Port(); }
@@ -289,14 +294,18 @@ TEST_F(WallProgramTest, TwoThousandSignsStartUnderALimitThatFits) {
   ASSERT_GT(open, 0);
   SoftLimit soft(static_cast<rlim_t>(open) + 2 * kSigns + 64);
   if (!soft.Set()) GTEST_SKIP() << "the hard limit of open files is below what 2,000 signs need";
-  Start(SmallSigns(kSigns));
+  // The bound is for a slow machine under ThreadSanitizer, where one round
+  // of 2,000 first ticks takes seconds; the time itself is measured by
+  // bench/wall.sh, not here.
+  constexpr int kWaitMs = 180000;
+  Start(SmallSigns(kSigns), nullptr, kWaitMs);
   ASSERT_EQ(signs.size(), static_cast<std::size_t>(kSigns));
   for (const char* name : {"s0", "s999", "s1999"})
     ASSERT_TRUE(SendPacket(Port(name), Packet(std::string("To ") + name)));
   for (const char* name : {"s0", "s999", "s1999"})
-    EXPECT_TRUE(WaitUntil([&] {
-      return ShownText(*signs[name]) == std::string("To ") + name + "\x03";
-    })) << name;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ShownText(*signs[name]) == std::string("To ") + name + "\x03"; }, kWaitMs))
+        << name;
   EXPECT_EQ(program->Stop(), 0);
 }
 
