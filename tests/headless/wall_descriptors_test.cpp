@@ -1,6 +1,9 @@
 // A wall's file descriptors on the real program: its soft limit raised to
 // the hard one at start (a wall that fits only under the hard limit
-// starts).
+// starts), and the HTTP view's reserve kept for what the packet intakes can
+// use, so a wall whose ports take most of the limit still answers HTTP and,
+// with every HTTP place a flood of peers can take taken, still takes
+// packets.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -12,6 +15,7 @@
 
 #include "HeadlessSign.h"
 #include "HeadlessWall.h"
+#include "LoopbackClient.h"
 
 namespace {
 
@@ -68,6 +72,83 @@ TEST(WallDescriptors, AWallThatFitsOnlyUnderTheHardLimitStartsWithTheSoftLimitRa
   EXPECT_EQ(seen.rlim_max, hard);
   ASSERT_TRUE(wall.Send("s99", "Last"));
   EXPECT_TRUE(PollUntil([&] { return wall.Signs()["s99"]["packets"].toInt() == 1; }, 60000));
+}
+
+// An HTTP request on a connection of its own, from 127.0.0.from, that is
+// kept open after its answer (HTTP/1.1 keeps it alive).
+struct HttpPeer {
+  LoopbackClient client;
+  std::string received;
+
+  HttpPeer(uint16_t port, uint8_t from, const std::string& path)
+      : client(port, LoopbackClient::From{from}) {
+    client.Send(Bytes("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  }
+  // The status of the answer: 0 while none came, -1 when the connection
+  // ended without one.
+  int Status() {
+    const bool open = client.Receive(received);
+    if (received.size() >= 12 && received.rfind("HTTP/1.1 ", 0) == 0)
+      return std::stoi(received.substr(9, 3));
+    return open ? 0 : -1;
+  }
+};
+
+// 400 ports and the process's own descriptors take some 85 % of a limit of
+// 512 (a reserve of a quarter of the limit would answer every request 503):
+// the wall answers, and while a flood of peers holds every HTTP place it can
+// have, packets to signs across the wall are taken and logged at once.
+TEST(WallDescriptors, AWallWhosePortsTakeMostOfALowLimitAnswersHttpAndTakesPacketsUnderAFlood) {
+  constexpr int kSigns = 400;
+  constexpr rlim_t kLimit = 512;
+  HeadlessWall wall(SmallSigns(kSigns));
+  ASSERT_TRUE(wall.Start(rlimit{kLimit, kLimit}, 120s)) << wall.Child().Err();
+  ASSERT_EQ(wall.SignCount(), static_cast<std::size_t>(kSigns));
+  ASSERT_EQ(Fetch(wall.Url("/sign/s0/state.json")).status, 200);
+
+  // 100 peers from 5 addresses (the server takes at most 24 from one and
+  // 32 in all): each answered, 200 and kept alive, or 503 and closed.
+  std::vector<std::unique_ptr<HttpPeer>> flood;
+  for (int i = 0; i < 100; ++i)
+    flood.push_back(std::make_unique<HttpPeer>(wall.HttpPort(), static_cast<uint8_t>(1 + i % 5),
+                                               "/sign/s0/state.json"));
+  std::vector<int> statuses(flood.size(), 0);
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        for (std::size_t i = 0; i < flood.size(); ++i)
+          if (statuses[i] == 0) statuses[i] = flood[i]->Status();
+        return std::count(statuses.begin(), statuses.end(), 0) == 0;
+      },
+      60000));
+  const auto kept = std::count(statuses.begin(), statuses.end(), 200);
+  const auto refused = std::count(statuses.begin(), statuses.end(), 503);
+  EXPECT_GE(kept, 1);
+  EXPECT_GE(refused, 1) << "the flood did not reach the limit";
+  EXPECT_EQ(kept + refused, static_cast<long>(flood.size()));
+
+  const std::vector<std::string> sent = {"s0", "s133", "s266", "s399"};
+  for (const std::string& sign : sent) ASSERT_TRUE(wall.Send(sign, "Through " + sign));
+  for (const std::string& sign : sent)
+    EXPECT_TRUE(wall.Child().WaitForOut(
+        [&](const SignviewChild::Lines& lines) { return Logged(lines, sign); }, 30s))
+        << sign;
+  // The flood held its places while the packets were taken.
+  for (std::size_t i = 0; i < flood.size(); ++i) {
+    if (statuses[i] != 200) continue;
+    EXPECT_FALSE(flood[i]->client.ClosedByServer()) << i;
+  }
+  flood.clear();
+
+  // Every packet counted and shown on its own sign.
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        auto signs = wall.Signs();
+        return std::all_of(sent.begin(), sent.end(), [&](const std::string& sign) {
+          return signs[sign]["packets"].toInt() == 1 &&
+                 signs[sign]["text"].toString().toStdString() == "Through " + sign + "\x03";
+        });
+      },
+      30000));
 }
 
 }  // namespace

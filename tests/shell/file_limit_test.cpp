@@ -21,10 +21,13 @@ TEST(FileLimit, TheSoftLimitIsRaisedToTheHardOneWithinTheKernelsMost) {
       {"a hard limit the kernel was lowered beneath", {1024, 2000000}, 1048576, 1048576},
       {"already at the hard limit", {4096, 4096}, 1048576, 4096},
       {"an unlimited soft limit stays", {RLIM_INFINITY, RLIM_INFINITY}, 1048576, RLIM_INFINITY},
-      {"a soft limit above the kernel's most is not lowered", {2000000, RLIM_INFINITY}, 1048576,
+      {"a soft limit above the kernel's most is not lowered",
+       {2000000, RLIM_INFINITY},
+       1048576,
        2000000},
   };
-  for (const Case& c : cases) EXPECT_EQ(RaisedSoftLimit(c.current, c.kernelMost), c.raised) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(RaisedSoftLimit(c.current, c.kernelMost), c.raised) << c.what;
 }
 
 TEST(FileLimit, TheKernelsMostIsReadFromProc) {
