@@ -45,7 +45,7 @@ BENCHMARK(BM_OpenDescriptorCount)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 void BM_DescriptorToSpare(benchmark::State& state) {
   RaiseLimit();
   OpenFiles open(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(DescriptorToSpare());
+  for (auto _ : state) benchmark::DoNotOptimize(DescriptorToSpare(1));
 }
 BENCHMARK(BM_DescriptorToSpare)->Arg(10)->Arg(1000);
 

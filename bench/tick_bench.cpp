@@ -38,11 +38,12 @@ public:
 void InstallMemoryFont(Tsiml& e) {
   const uint32_t block = 32;
   const int height = e.Lines / 2;
-  std::memset(e.FontImage, 0, sizeof e.FontImage);
-  e.FontImage[block + 20] = 8;
-  e.FontImage[block + 21] = static_cast<uint8_t>(height);
+  uint8_t* image = e.WritableFontImage();
+  std::memset(image, 0, kFontImageSize);
+  image[block + 20] = 8;
+  image[block + 21] = static_cast<uint8_t>(height);
   for (int code = 0; code < 256; ++code) {
-    uint8_t* record = e.FontImage + block + 23 + code * (1 + height);
+    uint8_t* record = image + block + 23 + code * (1 + height);
     record[0] = 6;
     for (int y = 0; y < height; ++y)
       record[1 + y] = static_cast<uint8_t>((code * 37 + y * 11) & 0xF8);

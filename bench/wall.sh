@@ -6,7 +6,8 @@
 #     memory; then the same 100 signs all scrolling: CPU;
 #   - 1000 signs of 96 x 10 x 1: start, one packet each (every packet
 #     logged on its own sign, counted in /signs.json and shown), CPU and
-#     memory while they run;
+#     memory while they run; the same for 10,000 signs where the hard limit
+#     of open files allows (run it under prlimit --nofile=1024:HARD);
 #   - one sign (signview --headless) with a static text: CPU;
 #   - intake: 100 signs, each sent 50 packets a second at once for SECONDS:
 #     every packet logged and counted on its own sign;
@@ -308,31 +309,57 @@ row("100 signs 240 x 20 x 4 colour, all scrolling, no page: CPU", "%.1f %% of a 
 row("100 signs scrolling: memory", "%.0f MB" % rss_mb(wall.pid), "", None)
 wall.stop()
 
-# 1000 small signs, one packet each.
-wall = Wall(1000, 0, 0, 0, 0)
-start_seconds = wall.start_seconds
-sent = time.monotonic()
-wall.send_all(lambda name: b"Sign " + name.encode())
-deadline = time.monotonic() + 120
-while time.monotonic() < deadline:
-    signs = wall.signs()
-    if all(s["packets"] == 1 and s["text"] == "Sign %s\x03" % s["name"] for s in signs):
-        break
-    time.sleep(0.5)
-taken = time.monotonic() - sent
-shown = sum(1 for s in signs if s["packets"] == 1 and s["text"] == "Sign %s\x03" % s["name"])
-time.sleep(2)
-logged = wall.logged(b"Read String [Hex]:")
-logged_ok = sum(1 for name in wall.ports if logged.get(name) == 1)
-cpu, busy = measure(wall.pid)
-rss = rss_mb(wall.pid)
-row("1000 signs 96 x 10 x 1: start (to the start line)", "%.1f s" % start_seconds, "", None)
-row("1000 signs: one packet each, logged / counted and shown",
-    "%d / %d of 1000 (all in %.1f s)" % (logged_ok, shown, taken), "all",
-    logged_ok == 1000 and shown == 1000)
-row("1000 signs running, static: CPU", "%.1f %% of a core" % cpu, "", None, busy)
-row("1000 signs running: memory", "%.0f MB" % rss, "", None)
-wall.stop()
+def peak_rss_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+
+
+def small_signs(count, start_target=None, memory_target_mb=None):
+    """A wall of `count` signs of 96 x 10 x 1: start, one packet each, then
+    CPU and memory while they run static."""
+    wall = Wall(count, 0, 0, 0, 0)
+    start_seconds = wall.start_seconds
+    sent = time.monotonic()
+    wall.send_all(lambda name: b"Sign " + name.encode())
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        signs = wall.signs()
+        if all(s["packets"] == 1 and s["text"] == "Sign %s\x03" % s["name"] for s in signs):
+            break
+        time.sleep(0.5)
+    taken = time.monotonic() - sent
+    shown = sum(1 for s in signs if s["packets"] == 1 and s["text"] == "Sign %s\x03" % s["name"])
+    time.sleep(2)
+    logged = wall.logged(b"Read String [Hex]:")
+    logged_ok = sum(1 for name in wall.ports if logged.get(name) == 1)
+    cpu, busy = measure(wall.pid)
+    rss, peak = rss_mb(wall.pid), peak_rss_mb(wall.pid)
+    row("%d signs 96 x 10 x 1: start (to the start line)" % count, "%.1f s" % start_seconds,
+        "" if start_target is None else "<= %.0f s" % start_target,
+        None if start_target is None else start_seconds <= start_target)
+    row("%d signs: one packet each, logged / counted and shown" % count,
+        "%d / %d of %d (all in %.1f s)" % (logged_ok, shown, count, taken), "all",
+        logged_ok == count and shown == count)
+    row("%d signs running, static: CPU" % count, "%.1f %% of a core" % cpu, "", None, busy)
+    row("%d signs running: memory (peak)" % count, "%.0f MB (%.0f MB)" % (rss, peak),
+        "" if memory_target_mb is None else "<= %.0f MB" % memory_target_mb,
+        None if memory_target_mb is None else peak <= memory_target_mb)
+    wall.stop()
+
+
+# 1000 small signs, one packet each; then 10,000 where the hard limit of
+# open files lets signview open a port for each (it raises its soft limit
+# to the hard one; run this script under prlimit --nofile=1024:HARD).
+small_signs(1000)
+import resource
+hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+if hard == resource.RLIM_INFINITY or hard >= 10000 + 200:
+    small_signs(10000, start_target=10, memory_target_mb=2048)
+else:
+    row("10000 signs 96 x 10 x 1", "not run: the hard limit of open files is %d" % hard,
+        "", None)
 
 # Intake: 100 signs, 50 packets a second each, for `seconds`.
 wall = Wall(100, 0, 0, 0, 0)

@@ -1,4 +1,5 @@
-// Font files: one per row height, read whole into FontImage.
+// Font files: one per row height, read whole into a font image that engines
+// reading the same bytes share (FontImages.h).
 #include <cstdio>
 #include <cstring>
 
@@ -33,17 +34,18 @@ void Tsiml::LoadFontFile() {
     const std::string path = dir + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) continue;
-    std::memset(FontImage, 0, sizeof FontImage);
-    const std::size_t got = std::fread(FontImage, 1, sizeof FontImage, f);
+    auto image = std::make_unique<FontImageBytes>();  // zero
+    const std::size_t got = std::fread(image->data(), 1, image->size(), f);
     // A short file leaves the rest of the image zero; a longer one is read
     // up to the image's size.
-    const bool longer = got == sizeof FontImage && std::fgetc(f) != EOF;
+    const bool longer = got == image->size() && std::fgetc(f) != EOF;
     const bool unreadable = std::ferror(f) != 0;  // e.g. a folder of that name
     std::fclose(f);
     if (unreadable) {
-      std::memset(FontImage, 0, sizeof FontImage);
+      HoldFontImage(NoFontImage());
       continue;
     }
+    HoldFontImage(SharedFontImage(std::move(image)));
     for (int i = 0; i < 16; ++i) FontOffsets[i] = FontImage[2 * i] * 256u + FontImage[2 * i + 1];
     LoadedFontPath = path;
     // What can be drawn is drawn; the log says why the rest is missing.
@@ -58,7 +60,21 @@ void Tsiml::LoadFontFile() {
                       UnreadableFontText(name, directories) + "; the display stays dark");
 }
 
+void Tsiml::HoldFontImage(std::shared_ptr<const FontImageBytes> image) {
+  if (image != OwnFontImage) OwnFontImage.reset();
+  FontImageHeld = std::move(image);
+  FontImage = FontImageHeld->data();
+}
+
+uint8_t* Tsiml::WritableFontImage() {
+  if (!OwnFontImage) {
+    OwnFontImage = std::make_shared<FontImageBytes>(*FontImageHeld);
+    HoldFontImage(OwnFontImage);
+  }
+  return OwnFontImage->data();
+}
+
 void Tsiml::RasterizeGlyph(uint8_t code) {
-  RasterizeGlyphInto(FontImage, sizeof FontImage, FontOffsets, Attr, code, Cell, GlyphWidth,
+  RasterizeGlyphInto(FontImage, kFontImageSize, FontOffsets, Attr, code, Cell, GlyphWidth,
                      GlyphHeight);
 }

@@ -38,7 +38,7 @@ void LayoutTrace::Glyph(const Tsiml& e, uint8_t code, uint32_t at) {
   const std::size_t key = std::size_t{e.Attr.Font & 15u} * 256 + code;
   if (glyphsSeen_.test(key)) return;
   glyphsSeen_.set(key);
-  if (!GlyphHasInk(e.FontImage, sizeof e.FontImage, e.FontOffsets, e.Attr.Font, code))
+  if (!GlyphHasInk(e.FontImage, kFontImageSize, e.FontOffsets, e.Attr.Font, code))
     report.emptyGlyphs.push_back({at, static_cast<uint8_t>(e.Attr.Font & 15), code});
 }
 

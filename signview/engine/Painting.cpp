@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "Tsiml.h"
 
@@ -30,6 +31,16 @@ bool PaintableGeometry(int32_t columns, int lines) {
 // Sign rows that reach the window: at most one per slot.
 int ShownRows(const Tsiml& e) {
   return PaintableGeometry(e.Columns, e.Lines) ? std::min<int>(e.Rows, kMaxShownRows) : 0;
+}
+
+// The window's client area: its rows of the display at PixelScale within
+// margins; a display that cannot be painted gets a window of margins only.
+std::pair<int, int> WindowSize(const Tsiml& e) {
+  const bool paintable = PaintableGeometry(e.Columns, e.Lines);
+  const int rows = ShownRows(e);
+  const int columns = paintable ? e.Columns : 0;
+  const int lines = paintable ? e.Lines : 0;
+  return {2 * columns * e.PixelScale + 6, rows * (2 * lines + 2) * e.PixelScale + 5};
 }
 
 uint32_t ScreenColour(const BitmapInfo::RgbQuad& q) {
@@ -77,7 +88,18 @@ void Tsiml::SetUpPlanes() {
     return;
   }
   const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  // Only the planes of rows the window shows are ever read (and copied
+  // into snapshots); the slots of the other rows are unpacked into one
+  // plane they share, which nothing reads. A wall of small one-row signs
+  // keeps 3 planes a sign instead of 16.
+  const int shown = ShownRows(*this);
+  uint8_t* unread = nullptr;
   for (int k = 0; k < kPlaneCount; ++k) {
+    const bool read = k % 8 < shown;
+    if (!read && unread != nullptr) {
+      Planes[k] = unread;
+      continue;
+    }
     Planes[k] = new (std::nothrow) uint8_t[size]();  // zero-filled
     if (Planes[k] == nullptr) {
       // Without all sixteen planes nothing is painted; the engine still
@@ -86,19 +108,17 @@ void Tsiml::SetUpPlanes() {
       unpainted();
       return;
     }
+    if (!read) unread = Planes[k];
   }
 }
 
 void Tsiml::SizeWindow() {
-  // A display that cannot be painted gets a window of margins only.
-  const bool paintable = PaintableGeometry(Columns, Lines);
-  const int rows = ShownRows(*this);
-  const int columns = paintable ? Columns : 0;
-  const int lines = paintable ? Lines : 0;
-  const int height = rows * (2 * lines + 2) * PixelScale + 5;
-  const int width = 2 * columns * PixelScale + 6;
+  const auto [width, height] = WindowSize(*this);
   platform_.SizeWindow(width, height);
-  Picture.Resize(width, height, kWindowGray);
+  // The picture is made gray by the first painting that needs it: a sign
+  // nobody looks at never paints (EnginePlatform::WantsPictures), and a
+  // wall has thousands of them.
+  Picture = ClientPicture{};
 }
 
 void Tsiml::UnpackPlanes() {
@@ -145,6 +165,10 @@ void Tsiml::StepFlashPhase() {
 }
 
 void Tsiml::PaintRows() {
+  if (Picture.pixels.empty()) {
+    const auto [width, height] = WindowSize(*this);
+    Picture.Resize(width, height, kWindowGray);
+  }
   const int rows = Planes[0] != nullptr ? ShownRows(*this) : 0;
   for (int r = 0; r < rows; ++r) {
     PaintBits = FlashPhase == 1 ? Planes[r] : Planes[8 + r];
@@ -156,11 +180,12 @@ void Tsiml::PaintRows() {
 }
 
 void Tsiml::ReleasePlanes() {
-  for (int k = 0; k < 8; ++k) {
-    delete[] Planes[k];
-    Planes[k] = nullptr;
-    delete[] Planes[8 + k];
-    Planes[8 + k] = nullptr;
+  for (int k = 0; k < kPlaneCount; ++k) {
+    // The planes of rows not shown share one: it is deleted once.
+    bool shared = false;
+    for (int j = 0; j < k; ++j) shared = shared || Planes[j] == Planes[k];
+    if (!shared) delete[] Planes[k];
   }
+  Planes.fill(nullptr);
   PaintBits = nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "ClientPicture.h"
 #include "EnginePlatform.h"
+#include "FontImages.h"
 #include "FrameWatch.h"
 #include "Glyphs.h"
 #include "LayoutMemo.h"
@@ -178,7 +179,17 @@ public:
   uint8_t TextBuffer[kTextSize]{};
   uint8_t MoveText[kMoveTextSize]{};
   uint32_t FontOffsets[16]{};
-  uint8_t FontImage[kFontImageSize]{};
+  // The font read for the display's line height (kFontImageSize bytes),
+  // shared with the other engines that read the same (FontImages.h).
+  std::shared_ptr<const FontImageBytes> FontImageHeld = NoFontImage();
+  const uint8_t* FontImage = FontImageHeld->data();
+  // Makes the font image one of this engine's own, to write into (fonts
+  // built in memory by tests and benchmarks); FontImage points at it until
+  // a font file is read.
+  uint8_t* WritableFontImage();
+  // FontImage is image from now on.
+  void HoldFontImage(std::shared_ptr<const FontImageBytes> image);
+  std::shared_ptr<FontImageBytes> OwnFontImage;  // WritableFontImage's
   int32_t Cursor = 0;
   uint8_t SlotMask = 0, SlotShift = 0;
   uint8_t FrameA[kFrameSize]{};

@@ -108,7 +108,7 @@ bool HttpServer::DescriptorLeft() {
   } else if (heldEstimate_ >= 0) {
     ++heldEstimate_;
   }
-  return WithinSpare(heldEstimate_);
+  return WithinSpare(heldEstimate_, limits_.packetIntakes);
 }
 
 void HttpServer::Counted(std::chrono::steady_clock::duration took) { countBudget_ -= took; }

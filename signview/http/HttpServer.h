@@ -15,9 +15,9 @@
 //   - at most maxConnections connections at once, and at most
 //     maxConnectionsPerPeer from one peer address; one more is answered
 //     503 and closed at once, and so is every connection while the process
-//     has no descriptor to spare beyond the packet intakes' reserve
-//     (OpenDescriptors.h; counted at most a twentieth of the server's time,
-//     the last count grown by the connections since standing in between);
+//     has no descriptor to spare beyond the reserve for the connections of
+//     packetIntakes packet intakes (OpenDescriptors.h; counted at most a twentieth of the server's
+//     time, the last count grown by the connections since standing in between);
 //   - a request head (request line and fields) must be complete within
 //     headerTimeoutMs of the connection being ready for it (accepted, or
 //     the last answer sent) and hold at most maxHeadBytes: else 408 or
@@ -49,6 +49,7 @@
 // matches every path under "/sign/"); an exact path wins over one under a
 // "/*" route, and of those the longest wins.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +77,9 @@ public:
     int maxHeadBytes = 16 * 1024;
     int headerTimeoutMs = 10000;
     int sendTimeoutMs = 10000;
+    // The packet intakes of the process, whose connections the
+    // descriptors' reserve is kept for (OpenDescriptors.h).
+    std::size_t packetIntakes = 1;
   };
 
   // An answer made at once, on the server's thread.

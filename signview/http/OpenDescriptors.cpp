@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-rlim_t PacketDescriptorReserve(rlim_t softLimit) { return std::max<rlim_t>(16, softLimit / 4); }
+rlim_t PacketDescriptorReserve(std::size_t intakes) {
+  return std::clamp(static_cast<rlim_t>(intakes), kLeastPacketReserve, kMostPacketReserve);
+}
 
 long OpenDescriptorCount() {
   // One directory read with a buffer on the stack: no allocation, one
@@ -33,17 +35,22 @@ long OpenDescriptorCount() {
   return count;
 }
 
-bool WithinSpare(long held) {
-  rlimit limit{};
-  if (held < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  if (limit.rlim_cur == RLIM_INFINITY) return true;
-  const rlim_t reserve = PacketDescriptorReserve(limit.rlim_cur);
-  return limit.rlim_cur > reserve && static_cast<rlim_t>(held) < limit.rlim_cur - reserve;
+bool WithinSpare(long held, rlim_t softLimit, std::size_t intakes) {
+  if (held < 0) return false;
+  if (softLimit == RLIM_INFINITY) return true;
+  const rlim_t reserve = PacketDescriptorReserve(intakes);
+  return softLimit >= reserve && static_cast<rlim_t>(held) <= softLimit - reserve;
 }
 
-bool DescriptorToSpare() {
+bool WithinSpare(long held, std::size_t intakes) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  return WithinSpare(held, limit.rlim_cur, intakes);
+}
+
+bool DescriptorToSpare(std::size_t intakes) {
   const long open = OpenDescriptorCount();
   // The count includes the descriptor it was read through, which is
   // closed again: the connection's own is already among the others.
-  return open >= 0 && WithinSpare(open - 1);
+  return open >= 0 && WithinSpare(open - 1, intakes);
 }

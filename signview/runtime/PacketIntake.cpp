@@ -1,6 +1,10 @@
 #include "PacketIntake.h"
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 #include <span>
@@ -8,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "ListenerPoll.h"
 #include "LogSink.h"
 #include "Packet.h"
 #include "PacketHistory.h"
@@ -44,31 +49,37 @@ QString PeerText(const QTcpSocket& socket) {
 PacketIntake::PacketIntake(PacketMailbox& mailbox, LogSink& log, QObject* parent)
     : QObject(parent), mailbox_(mailbox), log_(log) {}
 
-PacketIntake::~PacketIntake() = default;
+PacketIntake::~PacketIntake() {
+  if (listener_ >= 0) ListenerPoll::ThisThread().Unwatch(listener_);
+}
 
 std::optional<QString> PacketIntake::Listen(quint16 port) {
   auto* server = new QTcpServer(this);
   server->setListenBacklogSize(kBacklog);
-  server->setMaxPendingConnections(kBacklog);
   if (!server->listen(QHostAddress::Any, port)) {
     QString reason = server->errorString();
     delete server;
     return reason;
   }
-  connect(server, &QTcpServer::newConnection, this, &PacketIntake::TcpServerAccept);
-  // Qt stops accepting after a failed accept, for good: when every file
-  // descriptor is taken by connections being served, the sign would take no
-  // packet again after they end. So it resumes once some may have ended.
-  connect(server, &QTcpServer::acceptError, server, [server] {
-    QTimer::singleShot(kAcceptRetryMs, server, [server] { server->resumeAccepting(); });
-  });
+  // The intake accepts itself, through the thread's one poll of listeners
+  // (ListenerPoll.h): the server only listens.
+  server->pauseAccepting();
+  const int fd = static_cast<int>(server->socketDescriptor());
+  if (!ListenerPoll::ThisThread().Watch(fd, [this] { AcceptWaiting(); })) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    delete server;
+    return reason;
+  }
   Close();
   server_ = server;
+  listener_ = fd;
   return std::nullopt;
 }
 
 void PacketIntake::Close() {
   if (!server_) return;
+  ListenerPoll::ThisThread().Unwatch(listener_);
+  listener_ = -1;
   server_->close();
   server_->deleteLater();
   server_ = nullptr;
@@ -88,44 +99,71 @@ QString PacketIntake::IdleLine(int timeoutMs) {
       .arg(QString::number(timeoutMs / 1000.0, 'g', 3));
 }
 
-void PacketIntake::TcpServerAccept() {
-  auto* server = qobject_cast<QTcpServer*>(sender());
-  if (!server) return;
-  while (QTcpSocket* socket = server->nextPendingConnection()) {
+void PacketIntake::AcceptWaiting() {
+  // A batch at a time, so every port of a wall gets its turn; the poll
+  // reports a port with connections left again.
+  for (int taken = 0; taken < kAcceptBatch; ++taken) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Out of descriptors or memory: the connections wait in the
+        // backlog until some of those being served may have ended.
+        PauseAccepting();
+        return;
+      }
+      continue;  // a connection that ended before it was accepted
+    }
     // The intake, not the server, owns the connection: a server closed by a
     // change of port must not cut connections being served.
-    socket->setParent(this);
-    ++openConnections_;
-    const int n = nextConnection_++;
-    auto connection = std::make_shared<Connection>(Connection{
-        socket, clock_(), n, PeerText(*socket), socket->peerAddress(), socket->peerPort()});
-    emit connectionCounted(n);
-
-    // Qt reads no more than the one receive may take.
-    socket->setReadBufferSize(kReceiveSize);
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    // A coarse timer may fire up to 5 % early; the time-out is a promise.
-    idle->setTimerType(Qt::PreciseTimer);
-    connect(idle, &QTimer::timeout, this, [this, connection] {
-      // Bytes already received are the packet, whether or not the event
-      // loop has looked at the socket yet: when the system holds some, Qt
-      // reads them now (its readyRead then finishes the connection).
-      QTcpSocket* socket = connection->socket;
-      int held = 0;
-      if (socket->bytesAvailable() == 0 &&
-          ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &held) == 0 && held > 0)
-        socket->waitForReadyRead(0);
-      Finish(*connection, socket->bytesAvailable() == 0);
-    });
-    auto received = [this, connection] { Finish(*connection, false); };
-    connect(socket, &QTcpSocket::readyRead, this, received);
-    connect(socket, &QTcpSocket::disconnected, this, received);
-    connect(socket, &QTcpSocket::errorOccurred, this, received);
-    idle->start(idleTimeoutMs_);
-    if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState)
-      received();
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+      ::close(fd);
+      delete socket;
+      continue;
+    }
+    Serve(socket);
   }
+}
+
+void PacketIntake::PauseAccepting() {
+  ListenerPoll::ThisThread().Unwatch(listener_);
+  QTimer::singleShot(kAcceptRetryMs, server_, [this, fd = listener_] {
+    if (listener_ == fd) ListenerPoll::ThisThread().Watch(fd, [this] { AcceptWaiting(); });
+  });
+}
+
+void PacketIntake::Serve(QTcpSocket* socket) {
+  ++openConnections_;
+  const int n = nextConnection_++;
+  auto connection = std::make_shared<Connection>(Connection{
+      socket, clock_(), n, PeerText(*socket), socket->peerAddress(), socket->peerPort()});
+  emit connectionCounted(n);
+
+  // Qt reads no more than the one receive may take.
+  socket->setReadBufferSize(kReceiveSize);
+  auto* idle = new QTimer(socket);
+  idle->setSingleShot(true);
+  // A coarse timer may fire up to 5 % early; the time-out is a promise.
+  idle->setTimerType(Qt::PreciseTimer);
+  connect(idle, &QTimer::timeout, this, [this, connection] {
+    // Bytes already received are the packet, whether or not the event
+    // loop has looked at the socket yet: when the system holds some, Qt
+    // reads them now (its readyRead then finishes the connection).
+    QTcpSocket* socket = connection->socket;
+    int held = 0;
+    if (socket->bytesAvailable() == 0 &&
+        ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &held) == 0 && held > 0)
+      socket->waitForReadyRead(0);
+    Finish(*connection, socket->bytesAvailable() == 0);
+  });
+  auto received = [this, connection] { Finish(*connection, false); };
+  connect(socket, &QTcpSocket::readyRead, this, received);
+  connect(socket, &QTcpSocket::disconnected, this, received);
+  connect(socket, &QTcpSocket::errorOccurred, this, received);
+  idle->start(idleTimeoutMs_);
+  if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+    received();
 }
 
 void PacketIntake::Finish(Connection& connection, bool timedOut) {

@@ -7,6 +7,8 @@
 // that says so, and leaves the mailbox alone.
 // Everything runs on the event loop of the thread that owns the intake; no
 // connection holds a thread, and an idle one is closed after a time-out.
+// The ports of every intake of a thread are watched through one descriptor
+// (ListenerPoll.h), so a wall's thousands cost no poll each.
 #include <functional>
 #include <optional>
 
@@ -31,9 +33,11 @@ public:
   static constexpr int kIdleTimeoutMs = 10000;
   // Connections that may wait to be accepted at once.
   static constexpr int kBacklog = 1024;
-  // After a failed accept (out of file descriptors) the server tries again
+  // After a failed accept (out of file descriptors) the intake tries again
   // this much later; the connections wait in the backlog meanwhile.
   static constexpr int kAcceptRetryMs = 100;
+  // Connections accepted at one look at the port; more wait for the next.
+  static constexpr int kAcceptBatch = 64;
 
   // mailbox and log must outlive the intake.
   PacketIntake(PacketMailbox& mailbox, LogSink& log, QObject* parent = nullptr);
@@ -84,7 +88,12 @@ signals:
 private:
   struct Connection;
 
-  void TcpServerAccept();
+  // Accepts what waits on the port, at most kAcceptBatch.
+  void AcceptWaiting();
+  // Stops looking at the port for kAcceptRetryMs.
+  void PauseAccepting();
+  // Counts and serves an accepted connection.
+  void Serve(QTcpSocket* socket);
   // The one receive: what has arrived (nothing when the peer closed or the
   // time-out came), then the log lines; published, tagged with the
   // connection's number, and kept in the history unless timedOut. Every
@@ -94,7 +103,9 @@ private:
   PacketMailbox& mailbox_;
   LogSink& log_;
   PacketHistory* history_ = nullptr;
+  // Listens only: the intake accepts from its descriptor, listener_.
   QPointer<QTcpServer> server_;
+  int listener_ = -1;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   int idleTimeoutMs_ = kIdleTimeoutMs;
   int nextConnection_ = 1;

@@ -13,23 +13,30 @@ namespace {
 using Step = SignRuntime::StartError::Step;
 
 // Why the process may not open what a wall of `signs` needs: a port for
-// each sign and room for one connection each (to take a packet), the HTTP
-// view's port, besides what is open now. Nothing when it fits, or when the
-// limit or the open descriptors cannot be read.
+// each sign and the descriptors kept free for their connections
+// (PacketDescriptorReserve), with the HTTP view its port and room for one
+// connection of its own beyond that reserve (the rule the HTTP view keeps,
+// OpenDescriptors.h), besides what is open now. Nothing when it fits, or
+// when the limit or the open descriptors cannot be read.
 std::optional<QString> DescriptorShortage(const QString& path, std::size_t signs, bool http) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return std::nullopt;
   const long open = OpenDescriptorCount() - 1;  // less the one that counted them
   if (open < 0) return std::nullopt;
-  const auto needed = static_cast<rlim_t>(open) + 2 * static_cast<rlim_t>(signs) + (http ? 1 : 0);
+  const rlim_t reserve = PacketDescriptorReserve(signs);
+  const rlim_t needed =
+      static_cast<rlim_t>(open) + static_cast<rlim_t>(signs) + reserve + (http ? 2 : 0);
   if (needed <= limit.rlim_cur) return std::nullopt;
   return QString(
-             "--wall %1: %2 signs need %3 file descriptors (a port and a connection each, "
-             "besides the %4 open), more than the limit of %5 (ulimit -n)")
+             "--wall %1: %2 signs need %3 file descriptors (a port each, %4 kept free for "
+             "their packets' connections%5, besides the %6 open), more than the limit of %7 "
+             "(ulimit -n)")
       .arg(path)
       .arg(signs)
       .arg(static_cast<qulonglong>(needed))
+      .arg(static_cast<qulonglong>(reserve))
+      .arg(http ? ", the HTTP view's port and one connection" : "")
       .arg(open)
       .arg(static_cast<qulonglong>(limit.rlim_cur));
 }

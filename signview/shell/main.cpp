@@ -1,9 +1,6 @@
 // signview: the Lumidot sign simulator. Without options it opens its
 // windows; with --headless it runs without one; --explain explains packets
 // (see --help).
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <variant>
@@ -12,6 +9,7 @@
 #include <QMessageBox>
 
 #include "ExplainProgram.h"
+#include "FileLimit.h"
 #include "HeadlessProgram.h"
 #include "PacketRecording.h"
 #include "RenderCommand.h"
@@ -29,19 +27,6 @@ namespace {
 // The settings file: --settings, or signview.INI of the program.
 std::unique_ptr<SettingsStore> ProgramSettings(const SignviewOptions& options) {
   return SignviewSettingsStore(options.settings.toStdString());
-}
-
-// Every connection holds a file descriptor until its packet is taken, and
-// the usual soft limit (often 1024) is far below what the system allows a
-// program: raise it to the hard limit, at most 65536.
-void RaiseFileLimit() {
-  constexpr rlim_t kMost = 65536;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const rlim_t wanted = std::min(limit.rlim_max, kMost);
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 QStringList Arguments(int argc, char* argv[]) {

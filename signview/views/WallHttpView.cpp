@@ -21,6 +21,9 @@ int Number(const std::string& item) { return item.empty() ? 0 : std::stoi(item);
 
 WallHttpView::WallHttpView(std::vector<Sign> signs, QObject* parent)
     : QObject(parent), signs_(std::move(signs)), server_(std::make_unique<HttpServer>()) {
+  HttpServer::Limits limits = server_->GetLimits();
+  limits.packetIntakes = signs_.size();  // one each
+  server_->SetLimits(limits);
   const int count = static_cast<int>(signs_.size());
   for (int i = 0; i < count; ++i) {
     SignRuntime& runtime = *signs_[static_cast<std::size_t>(i)].runtime;

@@ -32,7 +32,8 @@ constexpr int kZeroSpaceFont = 2;  // as kHalfFont, but a space takes no column
 // from line 5, so either half of a row can be read back. The space is all
 // paper.
 void WriteFont(Tsiml& e, int font, uint32_t offset, uint8_t height, uint8_t spaceWidth) {
-  uint8_t* block = e.FontImage + offset;
+  uint8_t* image = e.WritableFontImage();
+  uint8_t* block = image + offset;
   block[20] = 8;
   block[21] = height;
   for (int code = 0; code < 256; ++code) {
@@ -44,8 +45,8 @@ void WriteFont(Tsiml& e, int font, uint32_t offset, uint8_t height, uint8_t spac
                               static_cast<uint8_t>((code & 7) << 5)};
     for (int start = 0; start + 3 <= height; start += 5) std::memcpy(record + 1 + start, lines, 3);
   }
-  e.FontImage[2 * font] = static_cast<uint8_t>(offset >> 8);
-  e.FontImage[2 * font + 1] = static_cast<uint8_t>(offset);
+  image[2 * font] = static_cast<uint8_t>(offset >> 8);
+  image[2 * font + 1] = static_cast<uint8_t>(offset);
   e.FontOffsets[font] = offset;
 }
 

@@ -38,7 +38,7 @@ struct MemoryFont {
     for (uint8_t r : rows) image[record + 1 + y++] = r;
   }
   void InstallIn(Tsiml& e) const {
-    std::memcpy(e.FontImage, image.data(), kFontImageSize);
+    std::memcpy(e.WritableFontImage(), image.data(), kFontImageSize);
     for (int f = 0; f < 16; ++f) e.FontOffsets[f] = kBlock;
   }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "StretchPlane.h"
@@ -139,7 +140,7 @@ TEST_F(PaintingTest, PictureShowsEveryLedOfEveryRowInBothPhases) {
 }
 
 TEST_F(PaintingTest, EverySlotOfBothPhasesIsUnpackedIntoItsPlane) {
-  Start({"96", "10", "1", true});
+  Start({"96", "10", "8", true});
   for (int slot = 1; slot <= 8; ++slot) {
     SetLed(e->FrameA, slot, 2, 5, slot % 3 + 1);
     SetLed(e->FrameB, slot, 2, 5, (slot + 1) % 3 + 1);
@@ -152,6 +153,29 @@ TEST_F(PaintingTest, EverySlotOfBothPhasesIsUnpackedIntoItsPlane) {
     EXPECT_EQ(e->Planes[slot - 1][at], slot % 3 + 1) << slot;
     EXPECT_EQ(e->Planes[8 + slot - 1][at], (slot + 1) % 3 + 1) << slot;
     EXPECT_EQ(e->Planes[slot - 1][at + 96], 0) << slot;
+  }
+}
+
+// Only the rows the window shows are read from the planes: a display of
+// fewer rows keeps a plane of each phase for each of them, and one plane
+// that the other slots share; what its rows show is unpacked as before.
+TEST_F(PaintingTest, ADisplayOfFewRowsKeepsPlanesForItsRowsAlone) {
+  for (const char* rows : {"1", "3"}) {
+    SCOPED_TRACE(rows);
+    Start({"96", "10", rows, true});
+    const int shown = std::stoi(rows);
+    std::set<const uint8_t*> distinct(e->Planes.begin(), e->Planes.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(2 * shown + 1));
+    for (int slot = 1; slot <= 8; ++slot) {
+      SetLed(e->FrameA, slot, 2, 5, slot % 3 + 1);
+      SetLed(e->FrameB, slot, 2, 5, (slot + 1) % 3 + 1);
+    }
+    e->UnpackPlanes();
+    e->TakeSnapshot();
+    for (int r = 0; r < shown; ++r) {
+      EXPECT_EQ(e->Snapshot.Led(true, r, 2, 5), (r + 1) % 3 + 1) << r;
+      EXPECT_EQ(e->Snapshot.Led(false, r, 2, 5), (r + 2) % 3 + 1) << r;
+    }
   }
 }
 

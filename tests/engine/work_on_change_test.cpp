@@ -171,8 +171,8 @@ TEST(WorkOnChange, APhaseChangeOfASteadyTextPaintsNothing) {
 }
 
 // A platform that keeps no pictures (no window shows the sign) is painted
-// none, yet every tick's snapshot holds what a painted sign's holds; a
-// picture it asks for is painted at once, as the painted sign shows it.
+// none, and holds no picture's memory, yet every tick's snapshot holds what a painted sign's holds;
+// a picture it asks for is painted at once, as the painted sign shows it.
 TEST(WorkOnChange, APlatformThatKeepsNoPicturesIsPaintedOnlyWhatItAsksFor) {
   Sign unseen({"96", "10", "1", true});
   Sign seen({"96", "10", "1", true});
@@ -192,6 +192,7 @@ TEST(WorkOnChange, APlatformThatKeepsNoPicturesIsPaintedOnlyWhatItAsksFor) {
     ASSERT_EQ(unseen.e->Snapshot.ledsB, seen.e->Snapshot.ledsB) << "tick " << i;
   }
   EXPECT_EQ(unseen.platform.presented, 0);
+  EXPECT_TRUE(unseen.e->Picture.pixels.empty()) << "a picture nobody looks at is not even made";
   EXPECT_GE(seen.platform.presented, 5) << "the phase changed and was painted";
 
   unseen.platform.pictureRequested = true;

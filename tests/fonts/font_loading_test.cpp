@@ -112,6 +112,34 @@ TEST_F(FontLoadingTest, HeaderBytesOneZeroPutFontZeroAt256WithWidthAndHeightAt27
       EXPECT_EQ(engine->Cell[y][x], (lines[y] >> (7 - x)) & 1) << "line " << y << " column " << x;
 }
 
+// Engines that read the same font bytes hold one image between them;
+// bytes read since the file changed are an image of their own, and each
+// engine draws from what it read.
+TEST_F(FontLoadingTest, EnginesThatReadTheSameFontShareOneImage) {
+  Load(FileWithOneBlock(5, 7));
+  auto second = std::make_shared<Tsiml>(platform);
+  second->Lines = 16;
+  second->LoadFontFile();
+  EXPECT_EQ(second->FontImage, engine->FontImage) << "one image for the same bytes";
+
+  Load(FileWithOneBlock(6, 9));  // the file changed: the first engine reads it again
+  EXPECT_NE(second->FontImage, engine->FontImage);
+  Rasterize(0, 'A');
+  EXPECT_EQ(engine->GlyphHeight, 9);
+  second->Attr = engine->Attr;
+  second->RasterizeGlyph('A');
+  EXPECT_EQ(second->GlyphHeight, 7) << "the second engine still draws what it read";
+
+  // An image written in memory is the engine's own; the others keep theirs.
+  const std::shared_ptr<const FontImageBytes> held = second->FontImageHeld;
+  const uint8_t* shared = held->data();
+  const uint8_t first = shared[0];
+  second->WritableFontImage()[0] = static_cast<uint8_t>(~first);
+  EXPECT_NE(second->FontImage, shared);
+  EXPECT_EQ(shared[0], first);
+  EXPECT_EQ(second->FontImage[0], static_cast<uint8_t>(~first));
+}
+
 TEST_F(FontLoadingTest, TwoBytePixelLinesOfAWideFont) {
   std::vector<uint8_t> file = FileWithOneBlock(12, 16);
   // The record of code 65 lies at block offset 23 + 65 × 33 = 2168; pixel

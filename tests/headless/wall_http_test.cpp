@@ -15,6 +15,7 @@
 
 #include "FileText.h"
 #include "HeadlessSign.h"
+#include "HeadlessWall.h"
 #include "LoopbackClient.h"
 #include "RawWebSocket.h"
 #include "SettingsFile.h"
@@ -23,80 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<uint8_t> Packet(const std::string& payload) {
-  // STX, broadcast address, the payload, ETX.
-  std::vector<uint8_t> bytes{0x02, 0xFF};
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
-  bytes.push_back(0x03);
-  return bytes;
-}
-
-// signview --headless --wall <file> --http 0 on a wall file written into a
-// temporary folder; the signs' ports and the HTTP port read from its start
-// lines.
-class Wall {
-public:
-  explicit Wall(const std::string& text) {
-    path_ = dir_.filePath("wall.INI").toStdString();
-    WriteFileText(path_, text);
-  }
-  ~Wall() {
-    if (child_ && child_->Running()) {
-      const int code = child_->Stop(SIGTERM);
-      if (code != 0) ADD_FAILURE() << "signview ended with " << code << ": " << child_->Err();
-    }
-  }
-
-  bool Start() {
-    child_ = std::make_unique<SignviewChild>(
-        SIGNVIEW_EXE, std::vector<std::string>{"--headless", "--wall", path_, "--http", "0"});
-    if (!child_->WaitForErr(
-            [](const std::string& err) { return err.find("the wall on") != std::string::npos; },
-            30s))
-      return false;
-    static const QRegularExpression signLine(R"(signview: \[([^\]]+)\] .* packets on port (\d+))");
-    static const QRegularExpression wallLine(R"(the wall on http://127\.0\.0\.1:(\d+)/)");
-    const QString err = QString::fromStdString(child_->Err());
-    for (auto it = signLine.globalMatch(err); it.hasNext();) {
-      const auto m = it.next();
-      ports_[m.captured(1).toStdString()] = static_cast<uint16_t>(m.captured(2).toUInt());
-    }
-    httpPort_ = static_cast<uint16_t>(wallLine.match(err).captured(1).toUInt());
-    return httpPort_ != 0;
-  }
-  int Stop() { return child_->Stop(SIGTERM); }
-
-  uint16_t HttpPort() const { return httpPort_; }
-  QString Url(const QString& path) const {
-    return QString("http://127.0.0.1:%1%2").arg(httpPort_).arg(path);
-  }
-  QJsonObject Json(const QString& path) const {
-    const HttpReply reply = Fetch(Url(path));
-    return QJsonDocument::fromJson(reply.body).object();
-  }
-  // The signs of /signs.json by name.
-  std::map<std::string, QJsonObject> Signs() const {
-    std::map<std::string, QJsonObject> signs;
-    for (const QJsonValue& sign : Json("/signs.json")["signs"].toArray())
-      signs[sign["name"].toString().toStdString()] = sign.toObject();
-    return signs;
-  }
-  bool Send(const std::string& sign, const std::string& payload) {
-    return SendPacket(ports_.at(sign), Packet(payload));
-  }
-
-  const std::string& Path() const { return path_; }
-  uint16_t Port(const std::string& sign) const { return ports_.at(sign); }
-  std::size_t SignCount() const { return ports_.size(); }
-  SignviewChild& Child() { return *child_; }
-
-private:
-  QTemporaryDir dir_;
-  std::string path_;
-  std::unique_ptr<SignviewChild> child_;
-  std::map<std::string, uint16_t> ports_;
-  uint16_t httpPort_ = 0;
-};
+using Wall = HeadlessWall;
 
 QString Text(const QJsonObject& state) { return state["text"].toObject()["text"].toString(); }
 

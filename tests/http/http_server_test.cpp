@@ -453,7 +453,7 @@ TEST_F(HttpServerTest, AWebSocketRequestIsHandedToAWebSocketServer) {
   EXPECT_TRUE(WaitUntil([&] { return server.OpenConnections() == 1; }, 5000));
 }
 
-TEST(OpenDescriptors, CountsAndKeepsAReserveForPackets) {
+TEST(OpenDescriptors, CountsTheProcesssDescriptors) {
   const long before = OpenDescriptorCount();
   ASSERT_GT(before, 2);
   int fds[10];
@@ -461,30 +461,56 @@ TEST(OpenDescriptors, CountsAndKeepsAReserveForPackets) {
   EXPECT_EQ(OpenDescriptorCount(), before + 10);
   for (int fd : fds) ::close(fd);
   EXPECT_EQ(OpenDescriptorCount(), before);
+}
 
-  EXPECT_EQ(PacketDescriptorReserve(40), 16u);
-  EXPECT_EQ(PacketDescriptorReserve(256), 64u);
-  EXPECT_EQ(PacketDescriptorReserve(65536), 16384u);
+// The reserve is the packet intakes' (one connection each, 16 to 64), and
+// whatever else is held, however much of the limit it takes, leaves HTTP
+// every descriptor beyond it.
+TEST(OpenDescriptors, AConnectionMayStayWhileTheIntakesReserveIsLeftFree) {
+  struct Case {
+    const char* what;
+    long held;
+    rlim_t soft;
+    std::size_t intakes;
+    bool spare;
+  };
+  const Case cases[] = {
+      {"one sign: 16 kept", 1024 - 16, 1024, 1, true},
+      {"one sign: one more eats into the 16", 1024 - 15, 1024, 1, false},
+      {"a few signs keep the least", 40 - 16, 40, 3, true},
+      {"a few signs, at the least", 40 - 15, 40, 3, false},
+      {"40 signs: one each", 1000 - 40, 1000, 40, true},
+      {"40 signs, one short", 1000 - 39, 1000, 40, false},
+      {"ports take 95 % of the limit, 64 free", 2048 - 64, 2048, 1900, true},
+      {"ports take 95 %, 63 free", 2048 - 63, 2048, 1900, false},
+      {"10,000 signs keep the most", 524288 - 64, 524288, 10000, true},
+      {"a limit below the reserve", 0, 10, 1, false},
+      {"held unknown", -1, 1024, 1, false},
+      {"no limit", 1L << 40, RLIM_INFINITY, 1, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithinSpare(c.held, c.soft, c.intakes), c.spare) << c.what;
+  // What a wall's refusal check counts on for its signs.
+  EXPECT_EQ(PacketDescriptorReserve(0), 16u);
+  EXPECT_EQ(PacketDescriptorReserve(40), 40u);
+  EXPECT_EQ(PacketDescriptorReserve(10000), 64u);
+}
 
-  // With the soft limit just above what is open plus the reserve, one
-  // more descriptor is to spare; with it at that sum, none is.
+// Under the process's own soft limit, with the descriptors it holds now.
+TEST(OpenDescriptors, TheProcessHasASpareDescriptorUntilTheReserveIsReached) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const rlim_t open = static_cast<rlim_t>(before - 1);  // without the counting one
+  const rlim_t held = static_cast<rlim_t>(OpenDescriptorCount() - 1);  // without the counting one
   auto withSoftLimit = [&](rlim_t soft) {
     rlimit limit = saved;
     limit.rlim_cur = soft;
     EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    const bool spare = DescriptorToSpare();
+    const bool spare = DescriptorToSpare(1);
     EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     return spare;
   };
-  // open < soft - max(16, soft / 4) holds from soft = open + 17 (small
-  // counts) on; any test runner's few dozen descriptors keep soft / 4 < 16.
-  if (open + 17 <= saved.rlim_max && open < 48) {
-    EXPECT_TRUE(withSoftLimit(open + 17));
-    EXPECT_FALSE(withSoftLimit(open + 16));
-  }
+  if (held + 17 > saved.rlim_max) GTEST_SKIP() << "the hard limit is below what is held";
+  EXPECT_TRUE(withSoftLimit(held + 16));
+  EXPECT_FALSE(withSoftLimit(held + 15));
 }
 
 }  // namespace
