@@ -5,8 +5,8 @@
 #include <vector>
 
 std::shared_ptr<const FontImageBytes> NoFontImage() {
-  static const auto* none = new std::shared_ptr<const FontImageBytes>(
-      std::make_shared<const FontImageBytes>());
+  static const auto* none =
+      new std::shared_ptr<const FontImageBytes>(std::make_shared<const FontImageBytes>());
   return *none;
 }
 
