@@ -54,6 +54,12 @@ void Tsiml::Tick() {
 }
 
 bool Tsiml::RunTick() {
+  {
+    // The moving text's column steps since the last tick are in the frames
+    // before the packet step or the layout pass writes them.
+    std::lock_guard lock(FrameLock);
+    PaintMovingText();
+  }
   // A platform that is shutting down takes no more steps, which ends the
   // engine.
   if (!platform_.RunPacketStep([this] { TakePacket(); })) {

@@ -51,7 +51,9 @@ void LiveClock::Run() {
     const uint64_t seen = adds_;
     lock.unlock();
     const int64_t now = NowMs();
-    const std::optional<int64_t> due = scheduler_.NextDue();
+    // A moving text's steps wait for its engine's tick (or any other
+    // step's wake-up): a scrolling sign wakes the clock for its ticks alone.
+    const std::optional<int64_t> due = scheduler_.NextWake();
     if (due && *due <= now) {
       scheduler_.RunDue(now, kGatherMs);
       lock.lock();

@@ -148,8 +148,13 @@ public:
   void StartMovingText(const uint8_t* text, uint32_t length);
   void StopMovingText();
   // Asks a running moving-text thread to stop without touching MoveIdle
-  // (SignRuntime::StopEngine does this).
+  // (SignRuntime::StopEngine does this). The column steps it made are
+  // painted first.
   void TerminateMovingText();
+  // Paints the column steps the moving text made since its last paint
+  // into the frames. Whoever reads or writes the frames outside the layout
+  // pass calls it first; the caller holds FrameLock.
+  void PaintMovingText();
 
   // --- Fields: the controller's memory -------------------------------
   uint8_t* PaintBits = nullptr;

@@ -42,9 +42,15 @@ void Tsiml::TerminateMovingText() {
   }
   if (!thread) return;
   // Taken under the frame lock: a paint step under way finishes first, and
-  // every later one sees the stop before it writes anything.
+  // every later one sees the stop before it writes anything. The steps
+  // made before the stop are in the frames, as if each had painted.
   std::lock_guard lock(FrameLock);
+  thread->PaintDue();
   thread->Terminate();
+}
+
+void Tsiml::PaintMovingText() {
+  if (const auto thread = MoveThread()) thread->PaintDue();
 }
 
 std::shared_ptr<TNasun> Tsiml::MoveThread() {

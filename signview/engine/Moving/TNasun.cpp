@@ -1,6 +1,7 @@
 // The moving-text thread: feeds the glyph columns of its text one by one
-// into the right end of a strip, and after every column step writes the
-// strip into its engine's frame buffers, from MoveColumn on.
+// into the right end of a strip, which is written into its engine's frame
+// buffers, from MoveColumn on, after a column step (on its own thread) or
+// when the engine next reads the frames (on a clock).
 //
 // Strip line L is bytes 128 L .. 128 L + 127: a phase-A row (bytes 0-63)
 // for FrameA and a phase-B row (bytes 64-127) for FrameB. A row holds
@@ -62,7 +63,7 @@ void TNasun::Execute() {
 
 int TNasun::Step() {
   if (!engine_ || Terminated()) return kStepEnded;
-  if (started_ && NextColumnStep()) return Terminated() ? kStepEnded : kColumnStepMs;
+  if (started_ && NextColumnStep(false)) return Terminated() ? kStepEnded : kColumnStepMs;
   started_ = true;
   BeginPass();
   return kPassPauseMs;
@@ -70,7 +71,7 @@ int TNasun::Step() {
 
 void TNasun::RunPass() {
   BeginPass();
-  while (NextColumnStep()) {
+  while (NextColumnStep(true)) {
     if (Terminated()) return;
     // The pause between column steps is taken here, on this thread and
     // outside the frame lock, so neither the window nor the engine waits
@@ -85,7 +86,7 @@ void TNasun::BeginPass() {
   glyphRead_ = false;
 }
 
-bool TNasun::NextColumnStep() {
+bool TNasun::NextColumnStep(bool paint) {
   const uint32_t length = std::min<uint32_t>(TextLength, sizeof Text);
   for (;;) {
     if (glyph_ >= length) return false;
@@ -98,9 +99,23 @@ bool TNasun::NextColumnStep() {
     ++glyph_;
     glyphRead_ = false;
   }
+  if (paint) {
+    ShiftStrip(column_++);
+    PaintStep();
+    return true;
+  }
+  // The engine reads the strip when it paints it: the shift and the mark
+  // that a paint is due happen under the lock it reads under.
+  std::lock_guard lock(engine_->FrameLock);
   ShiftStrip(column_++);
-  PaintStep();
+  paintDue_ = true;
   return true;
+}
+
+void TNasun::PaintDue() {
+  if (!paintDue_) return;
+  paintDue_ = false;
+  PaintStepLocked();
 }
 
 void TNasun::ShiftStrip(uint32_t column) {
@@ -120,6 +135,12 @@ void TNasun::ShiftStrip(uint32_t column) {
 }
 
 void TNasun::PaintStep() {
+  if (!engine_) return;
+  std::lock_guard lock(engine_->FrameLock);
+  PaintStepLocked();
+}
+
+void TNasun::PaintStepLocked() {
   if (!engine_ || Slot < 1 || Slot > 8 || MoveColumn >= kSlotColumns) return;
   Tsiml& e = *engine_;
   const int base = Slot <= 4 ? 479 : 959;
@@ -132,7 +153,6 @@ void TNasun::PaintStep() {
   const int last = std::min<int>(
       {LastLine, Lines - 1, FirstLine + kStripLines - 1, kFrameSize / kFrameLineBytes - 1});
 
-  std::lock_guard lock(e.FrameLock);
   // Bottom line first. The top pixel line of the text line shows strip
   // line 0, whichever of the row's ranges (upper half, lower half, whole
   // row) the text line has.
