@@ -11,6 +11,7 @@
 #include "TNasun.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -34,17 +35,46 @@ void FeedRow(uint8_t* row, uint32_t q, uint8_t code) {
   row[q - 1] = static_cast<uint8_t>((code & 3) << 6 | first >> 2);
 }
 
-// Writes strip columns from .. to - 1 of one quarter (the 2-bit codes at
-// bit 2 x quarter of row[0], row[1], …) into the slot's bit pair of the
-// frame bytes at[-from], at[-from - 1], …. Its path depends on the counts
-// alone, so the fuzzers leave it out of their coverage tracing.
-void PaintStripRun(uint8_t* at, const uint8_t* row, uint32_t from, uint32_t to, uint32_t quarter,
-                   int shift, uint8_t keep) {
-  for (uint32_t p = from; p < to; ++p) {
-    const uint8_t code = row[p - from] >> (2 * quarter) & 3;
-    at[-static_cast<int32_t>(p)] =
-        static_cast<uint8_t>((at[-static_cast<int32_t>(p)] & keep) | code << shift);
+// A step's paint is whole-row work on eight bytes at a time: a strip row
+// laid out one code a byte in the order of the frame bytes it goes to, then
+// merged into the slot's bit pair of those bytes. A code is at most 3 and a
+// slot's shift at most 6, so no byte's bits reach the next byte's.
+constexpr uint64_t kLowPairs = 0x0303030303030303ull;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;  // byte p[b] in bits 8 b .. 8 b + 7
+}
+
+void Store8(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Lays the 4 q columns of a phase row (64 bytes, all read) out one code a
+// byte: codes[j] is strip column 4 q - 1 - j, so codes[j] goes to the frame
+// byte j places after that of the strip's last column. Eight columns of a
+// quarter at a time, their order reversed; the ones past the quarter's end
+// land where a later quarter, or the 8 bytes before codes[0], are written.
+void RowCodes(const uint8_t* row, uint32_t q, uint8_t* codes) {
+  for (uint32_t k = 0; k < 4; ++k) {
+    uint8_t* first = codes + 4 * q - 1 - k * q;  // where column k q goes
+    for (uint32_t i = 0; i < q; i += 8)
+      Store8(first - i - 7, __builtin_bswap64(Load8(row + i) >> (2 * k) & kLowPairs));
   }
+}
+
+// Writes count codes into the bit pair at shift of the frame bytes from
+// dst on, keeping the bits of keep.
+void MergeCodes(uint8_t* dst, const uint8_t* codes, uint32_t count, int shift, uint8_t keep) {
+  const uint64_t keep8 = kEveryByte * keep;
+  uint32_t j = 0;
+  for (; j + 8 <= count; j += 8)
+    Store8(dst + j, (Load8(dst + j) & keep8) | Load8(codes + j) << shift);
+  for (; j < count; ++j) dst[j] = static_cast<uint8_t>((dst[j] & keep) | codes[j] << shift);
 }
 
 }  // namespace
@@ -149,6 +179,7 @@ void TNasun::PaintStepLocked() {
   const uint32_t q = Quarter();
   // Strip columns that lie inside the slot's half line.
   const uint32_t columns = std::min<uint32_t>(4 * q, kSlotColumns - MoveColumn);
+  if (columns == 0) return;
   // Pixel lines that are shown, lie in a phase and have a strip line.
   const int last = std::min<int>(
       {LastLine, Lines - 1, FirstLine + kStripLines - 1, kFrameSize / kFrameLineBytes - 1});
@@ -156,19 +187,18 @@ void TNasun::PaintStepLocked() {
   // Bottom line first. The top pixel line of the text line shows strip
   // line 0, whichever of the row's ranges (upper half, lower half, whole
   // row) the text line has.
+  uint8_t room[8 + 4 * kPhaseRowBytes];
+  uint8_t* codes = room + 8;
   for (int y = last; y >= FirstLine; --y) {
     if (Terminated()) return;
     const int s = y - FirstLine;
     for (int phase = 0; phase < 2; ++phase) {
       uint8_t* frame = phase == 0 ? e.FrameA : e.FrameB;
-      const uint8_t* row = Strip + kStripLineBytes * s + kPhaseRowBytes * phase;
-      // Column MoveColumn + p of the slot is byte line + base - MoveColumn - p.
-      uint8_t* at = frame + kFrameLineBytes * y + base - MoveColumn;
-      for (uint32_t quarter = 0; quarter < 4; ++quarter) {
-        if (Terminated()) return;
-        const uint32_t from = quarter * q;
-        PaintStripRun(at, row, from, std::min(from + q, columns), quarter, shift, keep);
-      }
+      RowCodes(Strip + kStripLineBytes * s + kPhaseRowBytes * phase, q, codes);
+      // Column MoveColumn + p of the slot is byte line + base - MoveColumn - p:
+      // strip columns columns - 1 .. 0 are bytes upwards from the lowest.
+      uint8_t* lowest = frame + kFrameLineBytes * y + base - MoveColumn - (columns - 1);
+      MergeCodes(lowest, codes + 4 * q - columns, columns, shift, keep);
     }
   }
 }
