@@ -80,7 +80,7 @@ bool Tsiml::RunTick() {
       // Frames equal to the last tick's would unpack into the planes they
       // already hold.
       framesChanged = FramesChanged();
-      if (framesChanged) UnpackPlanes();
+      if (framesChanged) UnpackPlaneLines(frameWatch_.ChangedLines());
     }
   }
   if (reporting) {
@@ -101,7 +101,9 @@ bool Tsiml::RunTick() {
   }
   if (requested || (shownChanged && platform_.WantsPictures())) PaintRows();
   TickCount.fetch_add(1);
-  TakeSnapshot(firstTick || framesChanged);
+  TakeSnapshotOf(firstTick       ? FrameWatch::kAllLines
+                 : framesChanged ? frameWatch_.ChangedLines()
+                                 : 0);
   Snapshot.ledsChanged = firstTick || framesChanged;
   Snapshot.shownChanged = shownChanged;
   platform_.TickFinished(Snapshot);
@@ -166,7 +168,9 @@ bool Tsiml::FramesChanged() {
   return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes);
 }
 
-void Tsiml::TakeSnapshot(bool withLeds) {
+void Tsiml::TakeSnapshot(bool withLeds) { TakeSnapshotOf(withLeds ? FrameWatch::kAllLines : 0); }
+
+void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines) {
   EngineSnapshot& s = Snapshot;
   // Only a display that got its planes has LEDs to show.
   const bool painted = Planes[0] != nullptr;
@@ -182,14 +186,17 @@ void Tsiml::TakeSnapshot(bool withLeds) {
   std::memcpy(s.text, TextBuffer, sizeof s.text);
   std::memcpy(s.variables, Variables, sizeof s.variables);
   const std::size_t count = static_cast<std::size_t>(s.columns) * s.lines * s.rows;
+  // LEDs of another geometry are no LEDs of this one.
+  if (s.ledsA.size() != count || s.ledsB.size() != count) lines = FrameWatch::kAllLines;
   s.ledsA.resize(count);
   s.ledsB.resize(count);
-  if (!withLeds) return;
+  if (lines == 0) return;
   // A plane holds LED line L, column c at byte 2 x Columns x (Lines-1-L) + c.
   for (int r = 0; r < s.rows; ++r) {
     const uint8_t* planeA = Planes[r];
     const uint8_t* planeB = Planes[8 + r];
     for (int line = 0; line < s.lines; ++line) {
+      if (!FrameWatch::Has(lines, static_cast<std::size_t>(line))) continue;
       const std::size_t from = static_cast<std::size_t>(2 * s.columns) * (s.lines - 1 - line);
       const std::size_t to = (static_cast<std::size_t>(r) * s.lines + line) * s.columns;
       for (int c = 0; c < s.columns; ++c) {

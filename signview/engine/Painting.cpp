@@ -101,11 +101,14 @@ void Tsiml::SizeWindow() {
   Picture.Resize(width, height, kWindowGray);
 }
 
-void Tsiml::UnpackPlanes() {
+void Tsiml::UnpackPlanes() { UnpackPlaneLines(FrameWatch::kAllLines); }
+
+void Tsiml::UnpackPlaneLines(FrameWatch::LineSet changed) {
   if (Planes[0] == nullptr) return;  // planes are made all together or not at all
   const int columns = Columns, lines = Lines;
   const std::size_t scanLine = static_cast<std::size_t>(2 * columns);
   for (int line = 0; line < lines; ++line) {
+    if (!FrameWatch::Has(changed, static_cast<std::size_t>(line))) continue;
     // Pixel line 0 is the top LED line: the last even scan line of the
     // bottom-up bitmap.
     const std::size_t d = scanLine * static_cast<std::size_t>(lines - 1 - line);

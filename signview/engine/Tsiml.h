@@ -139,7 +139,10 @@ public:
   // Planes and painting.
   void SetUpPlanes();
   void SizeWindow();
+  // Unpacks every pixel line of both phases into the planes.
   void UnpackPlanes();
+  // Unpacks the pixel lines in lines alone (bit L: line L).
+  void UnpackPlaneLines(FrameWatch::LineSet lines);
   void StepFlashPhase();
   void PaintRows();
   void ReleasePlanes();
@@ -217,10 +220,15 @@ public:
   // last tick's.
   EngineSnapshot Snapshot;
   void TakeSnapshot(bool withLeds = true);
+  // TakeSnapshot copying the LEDs of the pixel lines in lines alone (all of
+  // them when the snapshot had no LEDs of this geometry).
+  void TakeSnapshotOf(FrameWatch::LineSet lines);
   // Whether the frames differ from those of the last tick that looked (the
   // first look always finds a change); false when there are no planes.
   // The caller holds FrameLock.
   bool FramesChanged();
+  // The pixel lines in which the last FramesChanged found a change.
+  FrameWatch::LineSet FrameWatchLines() const { return frameWatch_.ChangedLines(); }
 
   // Writers of FrameA/FrameB on different threads (the layout pass and the
   // moving-text painter) and the planes' reader hold this lock around their
@@ -237,7 +245,7 @@ private:
   // What the last painting showed: the frames its planes came from, and
   // the flash phase. A tick whose frames and phase show the same picture
   // paints nothing.
-  FrameWatch frameWatch_;
+  FrameWatch frameWatch_{kFrameLineBytes};
   // What the last layout pass read: a tick whose pass would repeat it over
   // frames nobody changed since lays out nothing.
   LayoutMemo layoutMemo_;

@@ -55,6 +55,26 @@ private:
   StepScheduler& scheduler_;
 };
 
+// The frame buffer's rule: slot s, pixel line p, column c is the slot's bit
+// pair in byte 960 p + B - c.
+int Led(const std::vector<uint8_t>& frame, int slot, int p, int c) {
+  static constexpr int kShift[4] = {0, 6, 4, 2};
+  return frame[960 * p + (slot <= 4 ? 479 : 959) - c] >> kShift[(slot - 1) % 4] & 3;
+}
+
+// Whether the snapshot's LEDs are those of the frames (a tick unpacks and
+// copies only the lines that changed; every other line must still agree).
+bool LedsFollowFrames(const EngineSnapshot& s, const std::vector<uint8_t>& frameA,
+                      const std::vector<uint8_t>& frameB) {
+  for (int r = 0; r < s.rows; ++r)
+    for (int p = 0; p < s.lines; ++p)
+      for (int c = 0; c < s.columns; ++c)
+        if (s.Led(true, r, p, c) != Led(frameA, r + 1, p, c) ||
+            s.Led(false, r, p, c) != Led(frameB, r + 1, p, c))
+          return false;
+  return true;
+}
+
 struct Seen {
   std::vector<uint8_t> frameA, frameB;
   EngineSnapshot snapshot;
@@ -138,6 +158,8 @@ TEST(MovingPaint, EveryTickFindsTheFramesAPaintAfterEveryStepLeaves) {
       ASSERT_EQ(got.ticks[t].snapshot.flashPhase, want.ticks[t].snapshot.flashPhase);
       ASSERT_EQ(got.ticks[t].snapshot.ledsA, want.ticks[t].snapshot.ledsA) << "tick " << t;
       ASSERT_EQ(got.ticks[t].snapshot.ledsB, want.ticks[t].snapshot.ledsB) << "tick " << t;
+      ASSERT_TRUE(LedsFollowFrames(got.ticks[t].snapshot, got.ticks[t].frameA, got.ticks[t].frameB))
+          << "tick " << t;
     }
     // The steps after the last tick are in the frames the ended engine left.
     EXPECT_EQ(got.endA, want.endA);
