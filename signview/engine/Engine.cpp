@@ -68,12 +68,15 @@ bool Tsiml::RunTick() {
   }
   const bool reporting = ReportPending;
   bool framesChanged = false;
+  bool laidOut = false;
   {
     std::lock_guard lock(FrameLock);
     // A packet's pass is always laid out (and recorded for its report).
     if (reporting || !RepeatsLastPass()) {
       if (reporting) BeginLayoutReport();
       LayoutText();
+      ++Work.passes;
+      laidOut = true;
       if (reporting) EndLayoutReport();
       layoutMemo_.EndPass(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
                           MoveIdle.load() == 1);
@@ -101,9 +104,13 @@ bool Tsiml::RunTick() {
   }
   if (requested || (shownChanged && platform_.WantsPictures())) PaintRows();
   TickCount.fetch_add(1);
+  // A tick whose pass repeated the last one has the text and variables of
+  // that pass, which the snapshot already holds.
   TakeSnapshotOf(firstTick       ? FrameWatch::kAllLines
                  : framesChanged ? frameWatch_.ChangedLines()
-                                 : 0);
+                                 : 0,
+                 firstTick || laidOut);
+  Snapshot.textChanged = firstTick || laidOut;
   Snapshot.ledsChanged = firstTick || framesChanged;
   Snapshot.shownChanged = shownChanged;
   platform_.TickFinished(Snapshot);
@@ -170,7 +177,7 @@ bool Tsiml::FramesChanged() {
 
 void Tsiml::TakeSnapshot(bool withLeds) { TakeSnapshotOf(withLeds ? FrameWatch::kAllLines : 0); }
 
-void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines) {
+void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines, bool withText) {
   EngineSnapshot& s = Snapshot;
   // Only a display that got its planes has LEDs to show.
   const bool painted = Planes[0] != nullptr;
@@ -183,8 +190,11 @@ void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines) {
   s.tick = TickCount.load();
   s.packetTag = PacketTag;
   s.clock = LastClock;
-  std::memcpy(s.text, TextBuffer, sizeof s.text);
-  std::memcpy(s.variables, Variables, sizeof s.variables);
+  if (withText) {
+    std::memcpy(s.text, TextBuffer, sizeof s.text);
+    std::memcpy(s.variables, Variables, sizeof s.variables);
+    ++Work.textCopies;
+  }
   const std::size_t count = static_cast<std::size_t>(s.columns) * s.lines * s.rows;
   // LEDs of another geometry are no LEDs of this one.
   if (s.ledsA.size() != count || s.ledsB.size() != count) lines = FrameWatch::kAllLines;
@@ -197,6 +207,7 @@ void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines) {
     const uint8_t* planeB = Planes[8 + r];
     for (int line = 0; line < s.lines; ++line) {
       if (!FrameWatch::Has(lines, static_cast<std::size_t>(line))) continue;
+      ++Work.ledLines;
       const std::size_t from = static_cast<std::size_t>(2 * s.columns) * (s.lines - 1 - line);
       const std::size_t to = (static_cast<std::size_t>(r) * s.lines + line) * s.columns;
       for (int c = 0; c < s.columns; ++c) {

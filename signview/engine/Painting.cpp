@@ -109,6 +109,7 @@ void Tsiml::UnpackPlaneLines(FrameWatch::LineSet changed) {
   const std::size_t scanLine = static_cast<std::size_t>(2 * columns);
   for (int line = 0; line < lines; ++line) {
     if (!FrameWatch::Has(changed, static_cast<std::size_t>(line))) continue;
+    ++Work.linesUnpacked;
     // Pixel line 0 is the top LED line: the last even scan line of the
     // bottom-up bitmap.
     const std::size_t d = scanLine * static_cast<std::size_t>(lines - 1 - line);
@@ -148,6 +149,7 @@ void Tsiml::StepFlashPhase() {
 }
 
 void Tsiml::PaintRows() {
+  ++Work.pictures;
   const int rows = Planes[0] != nullptr ? ShownRows(*this) : 0;
   for (int r = 0; r < rows; ++r) {
     PaintBits = FlashPhase == 1 ? Planes[r] : Planes[8 + r];

@@ -17,6 +17,7 @@
 #include "StepTimes.h"
 #include "StretchPlane.h"
 #include "Thread.h"
+#include "TickWork.h"
 
 class TNasun;
 
@@ -201,6 +202,8 @@ public:
   int32_t PhaseLimit = 0;
   // Ticks run since the start (for the diagnostic views).
   std::atomic<uint64_t> TickCount{0};
+  // The work those ticks did (on the engine's thread).
+  TickWork Work;
 
   // State of one layout pass.
   uint8_t LineIndex = 1;
@@ -221,8 +224,9 @@ public:
   EngineSnapshot Snapshot;
   void TakeSnapshot(bool withLeds = true);
   // TakeSnapshot copying the LEDs of the pixel lines in lines alone (all of
-  // them when the snapshot had no LEDs of this geometry).
-  void TakeSnapshotOf(FrameWatch::LineSet lines);
+  // them when the snapshot had no LEDs of this geometry), and the text and
+  // variables only withText (else they are those of the snapshot before).
+  void TakeSnapshotOf(FrameWatch::LineSet lines, bool withText = true);
   // Whether the frames differ from those of the last tick that looked (the
   // first look always finds a change); false when there are no planes.
   // The caller holds FrameLock.

@@ -12,6 +12,8 @@
 #include "Packet.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
+#include "VirtualPlatform.h"
+#include "engine/StepScheduler.h"
 
 namespace {
 
@@ -199,6 +201,79 @@ TEST(WorkOnChange, APlatformThatKeepsNoPicturesIsPaintedOnlyWhatItAsksFor) {
   seen.e->Tick();
   EXPECT_EQ(unseen.platform.presented, 1);
   EXPECT_EQ(unseen.platform.lastPicture.pixels, seen.platform.lastPicture.pixels);
+}
+
+// A text without flashing, clock codes or a moving section does no work per
+// tick after its first beyond counting the tick: no layout pass, no unpack,
+// no picture, no copy of LEDs, text or variables. Each of the others does
+// the work its change needs, and a moving section's ticks unpack only the
+// pixel lines whose LEDs it changed.
+TEST(WorkOnChange, AStaticTextDoesNoTickWorkAndAChangingOneDoesItsOwn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool flashes, clock, moves;
+  };
+  const Case cases[] = {
+      {"static colour text", "$C1Red $C2green$CR$C3yellow", false, false, false},
+      {"flashing", "$F1$C2Flash$F0 $C1steady", true, false, false},
+      {"the clock", "Time $H0", false, true, false},
+      {"a moving section", "$C1still $C2$Mmoving along", false, false, true},
+  };
+  constexpr int kTicks = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepScheduler scheduler;
+    VirtualPlatform platform(scheduler, LocalDateTime{2026, 3, 5, 7, 8, 57});
+    platform.choices = {"240", "20", "4", true};
+    platform.parameters.FlashOn = 3;
+    platform.parameters.FlashOff = 2;
+    platform.fontDirectories = {LUMIDOT_FONT_DIR};
+    platform.mailbox.Publish(Payload(c.text));
+    auto e = std::make_shared<Tsiml>(platform);
+    uint64_t snapshots = 0;
+    platform.onTick = [&](int64_t, const EngineSnapshot&) { ++snapshots; };
+    scheduler.Add(e);
+    scheduler.AdvanceTo(1);  // the first tick lays the text out
+    ASSERT_EQ(snapshots, 1u);
+    EXPECT_GT(e->Work.passes, 0u);
+    EXPECT_GT(e->Work.linesUnpacked, 0u);
+    const TickWork first = e->Work;
+    scheduler.AdvanceTo(int64_t{kTicks} * kTickMs + 1);
+    EXPECT_EQ(snapshots, kTicks + 1u);  // every tick counted and handed on
+    EXPECT_EQ(e->Snapshot.tick, kTicks + 1u);
+    const TickWork& w = e->Work;
+    const uint64_t passes = w.passes - first.passes, lines = w.linesUnpacked - first.linesUnpacked,
+                   pictures = w.pictures - first.pictures, ledLines = w.ledLines - first.ledLines,
+                   texts = w.textCopies - first.textCopies,
+                   paints = w.movingPaints - first.movingPaints;
+    if (!c.flashes && !c.clock && !c.moves) {
+      EXPECT_EQ(w.Total(), first.Total())
+          << passes << " passes, " << lines << " lines, " << pictures << " pictures, " << ledLines
+          << " LED lines, " << texts << " texts";
+      continue;
+    }
+    if (c.flashes) {
+      EXPECT_GE(pictures, 15u);  // a change of phase every two or three ticks
+      EXPECT_EQ(passes + lines + ledLines + texts, 0u);
+    }
+    if (c.clock) {
+      EXPECT_GE(passes, 4u);  // one a second: the seconds change
+      EXPECT_LE(passes, 6u);
+      EXPECT_GT(lines, 0u);
+      EXPECT_GT(pictures, 0u);
+    }
+    if (c.moves) {
+      EXPECT_EQ(passes, static_cast<uint64_t>(kTicks));
+      EXPECT_GE(paints, kTicks - 2u);
+      EXPECT_GT(lines, 0u);
+      // The pixel lines whose LEDs the section changed, not all 20 each tick.
+      EXPECT_LT(lines, kTicks * 20u);
+      EXPECT_GT(ledLines, 0u);
+    }
+    e->Terminate();
+    scheduler.Shutdown();
+  }
 }
 
 }  // namespace

@@ -45,12 +45,12 @@ void Tsiml::TerminateMovingText() {
   // every later one sees the stop before it writes anything. The steps
   // made before the stop are in the frames, as if each had painted.
   std::lock_guard lock(FrameLock);
-  thread->PaintDue();
+  if (thread->PaintDue()) ++Work.movingPaints;
   thread->Terminate();
 }
 
 void Tsiml::PaintMovingText() {
-  if (const auto thread = MoveThread()) thread->PaintDue();
+  if (const auto thread = MoveThread(); thread && thread->PaintDue()) ++Work.movingPaints;
 }
 
 std::shared_ptr<TNasun> Tsiml::MoveThread() {

@@ -142,10 +142,11 @@ bool TNasun::NextColumnStep(bool paint) {
   return true;
 }
 
-void TNasun::PaintDue() {
-  if (!paintDue_) return;
+bool TNasun::PaintDue() {
+  if (!paintDue_) return false;
   paintDue_ = false;
   PaintStepLocked();
+  return true;
 }
 
 void TNasun::ShiftStrip(uint32_t column) {

@@ -36,8 +36,9 @@ public:
   // and a 25 ms pause on this thread. Ends at once after a stop request.
   void RunPass();
   // Paints the strip when a column step has shifted it since its last
-  // paint. The caller holds the engine's FrameLock.
-  void PaintDue();
+  // paint, and says whether it did. The caller holds the engine's
+  // FrameLock.
+  bool PaintDue();
   // One column step of the strip: every strip column moves one place to the
   // left and column `column` of the Cell comes in at the right (phase B gets
   // Attr.Paper instead when the section flashes).
