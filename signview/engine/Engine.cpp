@@ -83,7 +83,7 @@ bool Tsiml::RunTick() {
       // Frames equal to the last tick's would unpack into the planes they
       // already hold.
       framesChanged = FramesChanged();
-      if (framesChanged) UnpackPlaneLines(frameWatch_.ChangedLines());
+      if (framesChanged) UnpackPlaneSlots(frameWatch_.ChangedSlots());
     }
   }
   if (reporting) {
@@ -106,9 +106,9 @@ bool Tsiml::RunTick() {
   TickCount.fetch_add(1);
   // A tick whose pass repeated the last one has the text and variables of
   // that pass, which the snapshot already holds.
-  TakeSnapshotOf(firstTick       ? FrameWatch::kAllLines
-                 : framesChanged ? frameWatch_.ChangedLines()
-                                 : 0,
+  TakeSnapshotOf(firstTick       ? FrameWatch::kAllSlots
+                 : framesChanged ? frameWatch_.ChangedSlots()
+                                 : FrameWatch::kNoSlots,
                  firstTick || laidOut);
   Snapshot.textChanged = firstTick || laidOut;
   Snapshot.ledsChanged = firstTick || framesChanged;
@@ -175,9 +175,11 @@ bool Tsiml::FramesChanged() {
   return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes);
 }
 
-void Tsiml::TakeSnapshot(bool withLeds) { TakeSnapshotOf(withLeds ? FrameWatch::kAllLines : 0); }
+void Tsiml::TakeSnapshot(bool withLeds) {
+  TakeSnapshotOf(withLeds ? FrameWatch::kAllSlots : FrameWatch::kNoSlots);
+}
 
-void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines, bool withText) {
+void Tsiml::TakeSnapshotOf(const FrameWatch::SlotLines& changed, bool withText) {
   EngineSnapshot& s = Snapshot;
   // Only a display that got its planes has LEDs to show.
   const bool painted = Planes[0] != nullptr;
@@ -197,23 +199,22 @@ void Tsiml::TakeSnapshotOf(FrameWatch::LineSet lines, bool withText) {
   }
   const std::size_t count = static_cast<std::size_t>(s.columns) * s.lines * s.rows;
   // LEDs of another geometry are no LEDs of this one.
-  if (s.ledsA.size() != count || s.ledsB.size() != count) lines = FrameWatch::kAllLines;
+  const FrameWatch::SlotLines& lines =
+      s.ledsA.size() != count || s.ledsB.size() != count ? FrameWatch::kAllSlots : changed;
   s.ledsA.resize(count);
   s.ledsB.resize(count);
-  if (lines == 0) return;
   // A plane holds LED line L, column c at byte 2 x Columns x (Lines-1-L) + c.
   for (int r = 0; r < s.rows; ++r) {
     const uint8_t* planeA = Planes[r];
     const uint8_t* planeB = Planes[8 + r];
     for (int line = 0; line < s.lines; ++line) {
-      if (!FrameWatch::Has(lines, static_cast<std::size_t>(line))) continue;
+      if (!FrameWatch::Has(lines[r], static_cast<std::size_t>(line))) continue;
       ++Work.ledLines;
       const std::size_t from = static_cast<std::size_t>(2 * s.columns) * (s.lines - 1 - line);
       const std::size_t to = (static_cast<std::size_t>(r) * s.lines + line) * s.columns;
-      for (int c = 0; c < s.columns; ++c) {
-        s.ledsA[to + c] = planeA[from + c] & 3;
-        s.ledsB[to + c] = planeB[from + c] & 3;
-      }
+      // The unpack writes colour codes (0-3) alone into the planes.
+      std::memcpy(s.ledsA.data() + to, planeA + from, static_cast<std::size_t>(s.columns));
+      std::memcpy(s.ledsB.data() + to, planeB + from, static_cast<std::size_t>(s.columns));
     }
   }
 }

@@ -6,9 +6,9 @@
 
 struct TickWork {
   uint64_t passes = 0;         // layout passes run by ticks
-  uint64_t linesUnpacked = 0;  // pixel lines unpacked into the planes
+  uint64_t linesUnpacked = 0;  // pixel lines of a slot unpacked into its planes
   uint64_t pictures = 0;       // window pictures painted
-  uint64_t ledLines = 0;       // pixel lines of LEDs copied into the snapshot
+  uint64_t ledLines = 0;       // pixel lines of a row's LEDs copied into the snapshot
   uint64_t textCopies = 0;     // texts and variables copied into the snapshot
   uint64_t movingPaints = 0;   // moving-text strips painted into the frames
 

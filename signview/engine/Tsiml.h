@@ -142,8 +142,8 @@ public:
   void SizeWindow();
   // Unpacks every pixel line of both phases into the planes.
   void UnpackPlanes();
-  // Unpacks the pixel lines in lines alone (bit L: line L).
-  void UnpackPlaneLines(FrameWatch::LineSet lines);
+  // Unpacks the pixel lines of each slot in lines alone (both phases).
+  void UnpackPlaneSlots(const FrameWatch::SlotLines& lines);
   void StepFlashPhase();
   void PaintRows();
   void ReleasePlanes();
@@ -223,16 +223,18 @@ public:
   // last tick's.
   EngineSnapshot Snapshot;
   void TakeSnapshot(bool withLeds = true);
-  // TakeSnapshot copying the LEDs of the pixel lines in lines alone (all of
-  // them when the snapshot had no LEDs of this geometry), and the text and
-  // variables only withText (else they are those of the snapshot before).
-  void TakeSnapshotOf(FrameWatch::LineSet lines, bool withText = true);
+  // TakeSnapshot copying the LEDs of the pixel lines of each row's slot in
+  // lines alone (all of them when the snapshot had no LEDs of this
+  // geometry), and the text and variables only withText (else they are
+  // those of the snapshot before).
+  void TakeSnapshotOf(const FrameWatch::SlotLines& lines, bool withText = true);
   // Whether the frames differ from those of the last tick that looked (the
   // first look always finds a change); false when there are no planes.
   // The caller holds FrameLock.
   bool FramesChanged();
-  // The pixel lines in which the last FramesChanged found a change.
-  FrameWatch::LineSet FrameWatchLines() const { return frameWatch_.ChangedLines(); }
+  // The pixel lines of each slot in which the last FramesChanged found a
+  // change.
+  const FrameWatch::SlotLines& FramesChangedSlots() const { return frameWatch_.ChangedSlots(); }
 
   // Writers of FrameA/FrameB on different threads (the layout pass and the
   // moving-text painter) and the planes' reader hold this lock around their

@@ -267,8 +267,9 @@ TEST(WorkOnChange, AStaticTextDoesNoTickWorkAndAChangingOneDoesItsOwn) {
       EXPECT_EQ(passes, static_cast<uint64_t>(kTicks));
       EXPECT_GE(paints, kTicks - 2u);
       EXPECT_GT(lines, 0u);
-      // The pixel lines whose LEDs the section changed, not all 20 each tick.
-      EXPECT_LT(lines, kTicks * 20u);
+      // The section's slot's pixel lines whose LEDs it changed: at most its
+      // 20 a tick, where a whole unpack is 8 slots of 20.
+      EXPECT_LE(lines, kTicks * 20u);
       EXPECT_GT(ledLines, 0u);
     }
     e->Terminate();

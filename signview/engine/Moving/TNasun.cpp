@@ -11,10 +11,10 @@
 #include "TNasun.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <mutex>
 
+#include "../PackedBytes.h"
 #include "../StepTimes.h"
 #include "../Tsiml.h"
 
@@ -37,22 +37,9 @@ void FeedRow(uint8_t* row, uint32_t q, uint8_t code) {
 
 // A step's paint is whole-row work on eight bytes at a time: a strip row
 // laid out one code a byte in the order of the frame bytes it goes to, then
-// merged into the slot's bit pair of those bytes. A code is at most 3 and a
-// slot's shift at most 6, so no byte's bits reach the next byte's.
-constexpr uint64_t kLowPairs = 0x0303030303030303ull;
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;
-
-uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  return v;  // byte p[b] in bits 8 b .. 8 b + 7
-}
-
-void Store8(uint8_t* p, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  std::memcpy(p, &v, sizeof v);
-}
+// merged into the slot's bit pair of those bytes.
+using packed::Load8;
+using packed::Store8;
 
 // Lays the 4 q columns of a phase row (64 bytes, all read) out one code a
 // byte: codes[j] is strip column 4 q - 1 - j, so codes[j] goes to the frame
@@ -63,14 +50,14 @@ void RowCodes(const uint8_t* row, uint32_t q, uint8_t* codes) {
   for (uint32_t k = 0; k < 4; ++k) {
     uint8_t* first = codes + 4 * q - 1 - k * q;  // where column k q goes
     for (uint32_t i = 0; i < q; i += 8)
-      Store8(first - i - 7, __builtin_bswap64(Load8(row + i) >> (2 * k) & kLowPairs));
+      Store8(first - i - 7, packed::ReverseBytes(Load8(row + i) >> (2 * k) & packed::kLowPairs));
   }
 }
 
 // Writes count codes into the bit pair at shift of the frame bytes from
 // dst on, keeping the bits of keep.
 void MergeCodes(uint8_t* dst, const uint8_t* codes, uint32_t count, int shift, uint8_t keep) {
-  const uint64_t keep8 = kEveryByte * keep;
+  const uint64_t keep8 = packed::kEveryByte * keep;
   uint32_t j = 0;
   for (; j + 8 <= count; j += 8)
     Store8(dst + j, (Load8(dst + j) & keep8) | Load8(codes + j) << shift);
