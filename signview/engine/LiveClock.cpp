@@ -45,6 +45,12 @@ bool LiveClock::Add(std::shared_ptr<Thread> body, StepScheduler::FailureReport r
   return added;
 }
 
+void LiveClock::SetBatchHooks(std::function<void()> begin, std::function<void()> end) {
+  std::lock_guard lock(hooksMutex_);
+  batchBegins_ = std::move(begin);
+  batchEnds_ = std::move(end);
+}
+
 void LiveClock::Run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
@@ -55,7 +61,15 @@ void LiveClock::Run() {
     // step's wake-up): a scrolling sign wakes the clock for its ticks alone.
     const std::optional<int64_t> due = scheduler_.NextWake();
     if (due && *due <= now) {
+      std::function<void()> begins, ends;
+      {
+        std::lock_guard hooks(hooksMutex_);
+        begins = batchBegins_;
+        ends = batchEnds_;
+      }
+      if (begins) begins();
       scheduler_.RunDue(now, kGatherMs);
+      if (ends) ends();
       lock.lock();
       continue;
     }
