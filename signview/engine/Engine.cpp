@@ -54,11 +54,12 @@ void Tsiml::Tick() {
 }
 
 bool Tsiml::RunTick() {
+  bool moved = false;
   {
     // The moving text's column steps since the last tick are in the frames
     // before the packet step or the layout pass writes them.
     std::lock_guard lock(FrameLock);
-    PaintMovingText();
+    moved = PaintMovingText();
   }
   // A platform that is shutting down takes no more steps, which ends the
   // engine.
@@ -74,14 +75,25 @@ bool Tsiml::RunTick() {
     // A packet's pass is always laid out (and recorded for its report).
     if (reporting || !RepeatsLastPass()) {
       if (reporting) BeginLayoutReport();
+      const uint64_t sectionBefore = RunningSection();
+      {
+        const auto section = MoveThread();
+        GuardMovingArea(MoveIdle.load() == 0 ? section.get() : nullptr);
+      }
+      PassTouchedMoving = false;
       LayoutText();
       ++Work.passes;
       laidOut = true;
       if (reporting) EndLayoutReport();
+      // A pass that started a section wrote part of its text before the
+      // section's area was known: the next one, beside the section from
+      // its start, is the one later ticks may repeat.
       layoutMemo_.EndPass(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
-                          MoveIdle.load() == 1);
-      // Frames equal to the last tick's would unpack into the planes they
-      // already hold.
+                          RunningSection(), PassTouchedMoving || RunningSection() != sectionBefore);
+    }
+    // Frames equal to the last tick's would unpack into the planes they
+    // already hold; only a pass and the moving text write them.
+    if (laidOut || moved) {
       framesChanged = FramesChanged();
       if (framesChanged) UnpackPlaneSlots(frameWatch_.ChangedSlots());
     }
@@ -161,11 +173,12 @@ void Tsiml::SetUp() {
 bool Tsiml::RepeatsLastPass() {
   // The frames are those the last pass left: besides the pass only the
   // packet step (ClearFrames, on a tick whose pass always runs), the
-  // set-up (which forgets the pass) and a running moving section (after
-  // which no pass repeats) write them.
+  // set-up (which forgets the pass) and a running moving section write
+  // them, the last only in an area the pass left alone (or no pass
+  // repeats).
   if (Planes[0] == nullptr) return false;
   return layoutMemo_.Repeats(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
-                             MoveIdle.load() == 1, [this] { return platform_.Now(); });
+                             RunningSection(), [this] { return platform_.Now(); });
 }
 
 bool Tsiml::FramesChanged() {

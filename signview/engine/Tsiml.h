@@ -156,9 +156,20 @@ public:
   // painted first.
   void TerminateMovingText();
   // Paints the column steps the moving text made since its last paint
-  // into the frames. Whoever reads or writes the frames outside the layout
-  // pass calls it first; the caller holds FrameLock.
-  void PaintMovingText();
+  // into the frames, and says whether there were any. Whoever reads or
+  // writes the frames outside the layout pass calls it first; the caller
+  // holds FrameLock.
+  bool PaintMovingText();
+
+  // The running moving section's area of the frames during a layout pass
+  // (empty when none runs), and whether the pass wrote into it: a pass that
+  // did not writes the same bytes over whatever the section painted, so a
+  // tick may leave it out (RepeatsLastPass).
+  struct {
+    bool empty = true;
+    int shift = 0, firstLine = 0, lastLine = -1, lowByte = 0, highByte = -1;
+  } MovingArea;
+  bool PassTouchedMoving = false;
 
   // --- Fields: the controller's memory -------------------------------
   uint8_t* PaintBits = nullptr;
@@ -262,6 +273,11 @@ private:
   bool shown_ = false;
   uint8_t shownPhase_ = 0;
   bool begun_ = false;  // Step has run Begin()
+  // Counts the moving sections started: the one a pass ran beside.
+  uint64_t movingSections_ = 0;
+  uint64_t RunningSection() const { return MoveIdle.load() == 1 ? 0 : movingSections_; }
+  // Sets MovingArea to the running section's.
+  void GuardMovingArea(const TNasun* section);
   std::mutex moveLock_;
   std::weak_ptr<TNasun> moveThread_;
 };

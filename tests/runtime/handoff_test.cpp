@@ -117,17 +117,23 @@ TEST(HandOff, AThreadHoldingItsWakeUpsWakesTheMainThreadWhenItReleasesThem) {
     for (int i = 0; i < 20; ++i) handOff.Post([&] { ++ran; });
     int seen = -1;
     const bool waited = handOff.Run([&] { seen = ran; });  // runs though held
-    for (int i = 0; i < 30; ++i) handOff.Post([&] { ++ran; });
     phase.store(1);
+    // Posted once the main thread has left the work it was woken for.
     while (phase.load() != 2) std::this_thread::yield();
+    for (int i = 0; i < 30; ++i) handOff.Post([&] { ++ran; });
+    phase.store(3);
+    while (phase.load() != 4) std::this_thread::yield();
     MainThreadWake::ReleaseOnThisThread();
     return waited && seen == 20;
   });
   ASSERT_TRUE(WaitUntil([&] { return phase.load() == 1; }));
+  EXPECT_EQ(ran, 20);
+  phase.store(2);
+  while (phase.load() != 3) std::this_thread::yield();
   // Posted and held: a wake-up sent would be seen by the loop at once.
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(ran, 20);
-  phase.store(2);
+  phase.store(4);
   ASSERT_TRUE(WaitUntil([&] { return ran == 50; }));
   ASSERT_TRUE(WaitUntil(
       [&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));

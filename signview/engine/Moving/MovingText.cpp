@@ -25,6 +25,10 @@ void Tsiml::StartMovingText(const uint8_t* text, uint32_t length) {
   std::memcpy(thread->FontImage, FontImage, kFontImageSize - 1);
   std::memcpy(thread->FontOffsets, FontOffsets, sizeof FontOffsets);
   MoveIdle.store(0);
+  ++movingSections_;
+  // The rest of the pass that starts it must not write into its area for a
+  // later tick to leave the pass out.
+  GuardMovingArea(thread.get());
   platform_.StartThread(thread);
 }
 
@@ -49,8 +53,18 @@ void Tsiml::TerminateMovingText() {
   thread->Terminate();
 }
 
-void Tsiml::PaintMovingText() {
-  if (const auto thread = MoveThread(); thread && thread->PaintDue()) ++Work.movingPaints;
+bool Tsiml::PaintMovingText() {
+  const auto thread = MoveThread();
+  if (!thread || !thread->PaintDue()) return false;
+  ++Work.movingPaints;
+  return true;
+}
+
+void Tsiml::GuardMovingArea(const TNasun* section) {
+  MovingArea = {};
+  if (section == nullptr) return;
+  const TNasun::FrameArea a = section->PaintArea();
+  MovingArea = {a.empty, a.shift, a.firstLine, a.lastLine, a.lowByte, a.highByte};
 }
 
 std::shared_ptr<TNasun> Tsiml::MoveThread() {

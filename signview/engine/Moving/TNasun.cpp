@@ -158,19 +158,35 @@ void TNasun::PaintStep() {
   PaintStepLocked();
 }
 
-void TNasun::PaintStepLocked() {
-  if (!engine_ || Slot < 1 || Slot > 8 || MoveColumn >= kSlotColumns) return;
-  Tsiml& e = *engine_;
+TNasun::FrameArea TNasun::PaintArea() const {
+  FrameArea area;
+  if (Slot < 1 || Slot > 8 || MoveColumn >= kSlotColumns) return area;
   const int base = Slot <= 4 ? 479 : 959;
-  const int shift = kSlotShift[(Slot - 1) % 4];
-  const uint8_t keep = static_cast<uint8_t>(~(3 << shift));
-  const uint32_t q = Quarter();
   // Strip columns that lie inside the slot's half line.
-  const uint32_t columns = std::min<uint32_t>(4 * q, kSlotColumns - MoveColumn);
-  if (columns == 0) return;
+  const uint32_t columns = std::min<uint32_t>(4 * Quarter(), kSlotColumns - MoveColumn);
   // Pixel lines that are shown, lie in a phase and have a strip line.
   const int last = std::min<int>(
       {LastLine, Lines - 1, FirstLine + kStripLines - 1, kFrameSize / kFrameLineBytes - 1});
+  if (columns == 0 || last < FirstLine) return area;
+  area.empty = false;
+  area.shift = kSlotShift[(Slot - 1) % 4];
+  area.firstLine = FirstLine;
+  area.lastLine = last;
+  area.highByte = base - static_cast<int>(MoveColumn);
+  area.lowByte = area.highByte - static_cast<int>(columns - 1);
+  return area;
+}
+
+void TNasun::PaintStepLocked() {
+  if (!engine_) return;
+  const FrameArea area = PaintArea();
+  if (area.empty) return;
+  Tsiml& e = *engine_;
+  const int shift = area.shift;
+  const uint8_t keep = static_cast<uint8_t>(~(3 << shift));
+  const uint32_t q = Quarter();
+  const auto columns = static_cast<uint32_t>(area.highByte - area.lowByte + 1);
+  const int last = area.lastLine;
 
   // Bottom line first. The top pixel line of the text line shows strip
   // line 0, whichever of the row's ranges (upper half, lower half, whole
@@ -185,7 +201,7 @@ void TNasun::PaintStepLocked() {
       RowCodes(Strip + kStripLineBytes * s + kPhaseRowBytes * phase, q, codes);
       // Column MoveColumn + p of the slot is byte line + base - MoveColumn - p:
       // strip columns columns - 1 .. 0 are bytes upwards from the lowest.
-      uint8_t* lowest = frame + kFrameLineBytes * y + base - MoveColumn - (columns - 1);
+      uint8_t* lowest = frame + kFrameLineBytes * y + area.lowByte;
       MergeCodes(lowest, codes + 4 * q - columns, columns, shift, keep);
     }
   }

@@ -50,6 +50,17 @@ public:
   void PaintStep();
   // PaintStep with the FrameLock held by the caller.
   void PaintStepLocked();
+
+  // Where PaintStep writes: the bit pair at shift of bytes lowByte ..
+  // highByte of each pixel line firstLine .. lastLine (offsets within a
+  // line); nothing when empty.
+  struct FrameArea {
+    bool empty = true;
+    int shift = 0;
+    int firstLine = 0, lastLine = -1;
+    int lowByte = 0, highByte = -1;
+  };
+  FrameArea PaintArea() const;
   void RasterizeGlyph(uint8_t code);
 
   // Copied from the engine when the section starts.
