@@ -45,10 +45,9 @@ bool LiveClock::Add(std::shared_ptr<Thread> body, StepScheduler::FailureReport r
   return added;
 }
 
-void LiveClock::SetBatchHooks(std::function<void()> begin, std::function<void()> end) {
-  std::lock_guard lock(hooksMutex_);
-  batchBegins_ = std::move(begin);
-  batchEnds_ = std::move(end);
+void LiveClock::SetBatchHooks(BatchHook begin, BatchHook end) {
+  batchBegins_.store(begin);
+  batchEnds_.store(end);
 }
 
 void LiveClock::Run() {
@@ -61,12 +60,7 @@ void LiveClock::Run() {
     // step's wake-up): a scrolling sign wakes the clock for its ticks alone.
     const std::optional<int64_t> due = scheduler_.NextWake();
     if (due && *due <= now) {
-      std::function<void()> begins, ends;
-      {
-        std::lock_guard hooks(hooksMutex_);
-        begins = batchBegins_;
-        ends = batchEnds_;
-      }
+      const BatchHook begins = batchBegins_.load(), ends = batchEnds_.load();
       if (begins) begins();
       scheduler_.RunDue(now, kGatherMs);
       if (ends) ends();

@@ -4,10 +4,10 @@
 // added) and runs every step due then. Every sign of the process (the
 // window's, --headless's, each of a wall's) has its engine ticks and its
 // moving-text steps here, so a sign costs no thread and no descriptor.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,7 +38,8 @@ public:
   // runs at one wake-up (any thread may set them, at any time): a program
   // holds back the wake-ups its signs' steps ask of its main thread until
   // the batch is over, so a wall's ticks wake it once, not once a sign.
-  void SetBatchHooks(std::function<void()> begin, std::function<void()> end);
+  using BatchHook = void (*)();
+  void SetBatchHooks(BatchHook begin, BatchHook end);
 
 private:
   void Run();
@@ -46,8 +47,7 @@ private:
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   StepScheduler scheduler_;
-  std::mutex hooksMutex_;
-  std::function<void()> batchBegins_, batchEnds_;
+  std::atomic<BatchHook> batchBegins_{nullptr}, batchEnds_{nullptr};
   std::mutex mutex_;
   std::condition_variable wake_;
   uint64_t adds_ = 0;  // bodies added: the clock looks at its queue again
