@@ -22,7 +22,6 @@ constexpr SlotLayout kSlots[8] = {
 // bit pair meet the running moving section's area.
 bool MeetsMovingArea(const Tsiml& e, int64_t lo, int64_t hi) {
   const auto& a = e.MovingArea;
-  if (a.empty || e.SlotShift != a.shift) return false;
   const int64_t lineBytes = kFrameLineBytes;
   for (int64_t q = std::max<int64_t>(lo / lineBytes, a.firstLine);
        q <= std::min<int64_t>(hi / lineBytes, a.lastLine); ++q)
@@ -41,6 +40,9 @@ void ForEachBoxLine(Tsiml& e, Line line) {
   if (e.FirstLine > e.LastLine) return;
   // A box never spans more than one pixel line of bytes.
   const int64_t width = e.GlyphWidth < kFrameLineBytes ? e.GlyphWidth : kFrameLineBytes;
+  // Only a box in the bit pair of a running section's slot can meet its area.
+  const bool guarded =
+      !e.MovingArea.empty && !e.PassTouchedMoving && e.SlotShift == e.MovingArea.shift;
   for (int p = e.FirstLine; p <= e.LastLine; ++p) {
     // Box column k lies at byte start - k, inside the phase for
     // start - kFrameSize < k <= start.
@@ -48,8 +50,7 @@ void ForEachBoxLine(Tsiml& e, Line line) {
     const int64_t from = start - kFrameSize + 1 > 0 ? start - kFrameSize + 1 : 0;
     const int64_t to = start + 1 < width ? start + 1 : width;
     if (from < to) {
-      if (!e.PassTouchedMoving && MeetsMovingArea(e, start - to + 1, start - from))
-        e.PassTouchedMoving = true;
+      if (guarded && MeetsMovingArea(e, start - to + 1, start - from)) e.PassTouchedMoving = true;
       line(static_cast<int32_t>(start - from), p - e.FirstLine, static_cast<uint32_t>(from),
            static_cast<uint32_t>(to));
     }
