@@ -94,7 +94,7 @@ bool Tsiml::RunTick() {
     // Frames equal to the last tick's would unpack into the planes they
     // already hold; only a pass and the moving text write them.
     if (laidOut || moved) {
-      framesChanged = FramesChanged();
+      framesChanged = laidOut ? FramesChanged() : FramesChangedByMovingText();
       if (framesChanged) UnpackPlaneSlots(frameWatch_.ChangedSlots());
     }
   }
@@ -186,6 +186,13 @@ bool Tsiml::FramesChanged() {
   // paintable, so Lines pixel lines lie inside each phase.
   if (Planes[0] == nullptr) return false;
   return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes);
+}
+
+bool Tsiml::FramesChangedByMovingText() {
+  if (Planes[0] == nullptr || movedLast_ < movedFirst_) return false;
+  return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes,
+                             static_cast<std::size_t>(movedFirst_),
+                             static_cast<std::size_t>(movedLast_));
 }
 
 void Tsiml::TakeSnapshot(bool withLeds) {

@@ -25,6 +25,11 @@ constexpr int kSlotShift[4] = {0, 6, 4, 2};  // slots 1/5, 2/6, 3/7, 4/8
 }  // namespace
 
 bool FrameWatch::Changed(const uint8_t* phaseA, const uint8_t* phaseB, std::size_t bytes) {
+  return Changed(phaseA, phaseB, bytes, 0, bytes / lineBytes_ + 1);
+}
+
+bool FrameWatch::Changed(const uint8_t* phaseA, const uint8_t* phaseB, std::size_t bytes,
+                         std::size_t firstLine, std::size_t lastLine) {
   const std::size_t lines = (bytes + lineBytes_ - 1) / lineBytes_;
   const bool firstLook = !valid_ || seen_.size() != 2 * bytes;
   if (firstLook) {
@@ -36,6 +41,7 @@ bool FrameWatch::Changed(const uint8_t* phaseA, const uint8_t* phaseB, std::size
   changedSlots_ = kNoSlots;
   bool any = false;
   for (std::size_t line = 0; line < lines; ++line) {
+    if (!firstLook && (line < firstLine || line > lastLine)) continue;
     const std::size_t from = line * lineBytes_, count = std::min(lineBytes_, bytes - from);
     const LineSet bit = LineSet{1} << std::min(line, kMostLines - 1);
     bool lineChanged = false;

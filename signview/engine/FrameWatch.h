@@ -38,6 +38,11 @@ public:
   // which lines of which slots differed for ChangedSlots. Both phases must
   // hold at least bytes bytes.
   bool Changed(const uint8_t* phaseA, const uint8_t* phaseB, std::size_t bytes);
+  // Changed when only lines firstLine .. lastLine can differ from what the
+  // last call saw (a moving section painted them and nothing else wrote
+  // the frames): the others are not looked at.
+  bool Changed(const uint8_t* phaseA, const uint8_t* phaseB, std::size_t bytes,
+               std::size_t firstLine, std::size_t lastLine);
 
   // The lines of each slot in which the last call found a change, in either
   // phase (every line of every slot when it was the first look).

@@ -243,6 +243,9 @@ public:
   // first look always finds a change); false when there are no planes.
   // The caller holds FrameLock.
   bool FramesChanged();
+  // FramesChanged when only the moving section's last paint can have
+  // changed the frames since the last look.
+  bool FramesChangedByMovingText();
   // The pixel lines of each slot in which the last FramesChanged found a
   // change.
   const FrameWatch::SlotLines& FramesChangedSlots() const { return frameWatch_.ChangedSlots(); }
@@ -275,6 +278,8 @@ private:
   bool begun_ = false;  // Step has run Begin()
   // Counts the moving sections started: the one a pass ran beside.
   uint64_t movingSections_ = 0;
+  // The pixel lines the moving text's last paint wrote.
+  int movedFirst_ = 0, movedLast_ = -1;
   uint64_t RunningSection() const { return MoveIdle.load() == 1 ? 0 : movingSections_; }
   // Sets MovingArea to the running section's.
   void GuardMovingArea(const TNasun* section);

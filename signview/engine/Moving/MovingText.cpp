@@ -57,6 +57,9 @@ bool Tsiml::PaintMovingText() {
   const auto thread = MoveThread();
   if (!thread || !thread->PaintDue()) return false;
   ++Work.movingPaints;
+  const TNasun::FrameArea area = thread->PaintArea();
+  movedFirst_ = area.firstLine;
+  movedLast_ = area.empty ? area.firstLine - 1 : area.lastLine;
   return true;
 }
 
