@@ -54,6 +54,13 @@ void Tsiml::Tick() {
 }
 
 bool Tsiml::RunTick() {
+  bool moved = false;
+  {
+    // The moving text's column steps since the last tick are in the frames
+    // before the packet step or the layout pass writes them.
+    std::lock_guard lock(FrameLock);
+    moved = PaintMovingText();
+  }
   // A platform that is shutting down takes no more steps, which ends the
   // engine.
   if (!platform_.RunPacketStep([this] { TakePacket(); })) {
@@ -62,19 +69,33 @@ bool Tsiml::RunTick() {
   }
   const bool reporting = ReportPending;
   bool framesChanged = false;
+  bool laidOut = false;
   {
     std::lock_guard lock(FrameLock);
     // A packet's pass is always laid out (and recorded for its report).
     if (reporting || !RepeatsLastPass()) {
       if (reporting) BeginLayoutReport();
+      const uint64_t sectionBefore = RunningSection();
+      {
+        const auto section = MoveThread();
+        GuardMovingArea(MoveIdle.load() == 0 ? section.get() : nullptr);
+      }
+      PassTouchedMoving = false;
       LayoutText();
+      ++Work.passes;
+      laidOut = true;
       if (reporting) EndLayoutReport();
+      // A pass that started a section wrote part of its text before the
+      // section's area was known: the next one, beside the section from
+      // its start, is the one later ticks may repeat.
       layoutMemo_.EndPass(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
-                          MoveIdle.load() == 1);
-      // Frames equal to the last tick's would unpack into the planes they
-      // already hold.
-      framesChanged = FramesChanged();
-      if (framesChanged) UnpackPlanes();
+                          RunningSection(), PassTouchedMoving || RunningSection() != sectionBefore);
+    }
+    // Frames equal to the last tick's would unpack into the planes they
+    // already hold; only a pass and the moving text write them.
+    if (laidOut || moved) {
+      framesChanged = laidOut ? FramesChanged() : FramesChangedByMovingText();
+      if (framesChanged) UnpackPlaneSlots(frameWatch_.ChangedSlots());
     }
   }
   if (reporting) {
@@ -95,7 +116,13 @@ bool Tsiml::RunTick() {
   }
   if (requested || (shownChanged && platform_.WantsPictures())) PaintRows();
   TickCount.fetch_add(1);
-  TakeSnapshot(firstTick || framesChanged);
+  // A tick whose pass repeated the last one has the text and variables of
+  // that pass, which the snapshot already holds.
+  TakeSnapshotOf(firstTick       ? FrameWatch::kAllSlots
+                 : framesChanged ? frameWatch_.ChangedSlots()
+                                 : FrameWatch::kNoSlots,
+                 firstTick || laidOut);
+  Snapshot.textChanged = firstTick || laidOut;
   Snapshot.ledsChanged = firstTick || framesChanged;
   Snapshot.shownChanged = shownChanged;
   platform_.TickFinished(Snapshot);
@@ -146,11 +173,12 @@ void Tsiml::SetUp() {
 bool Tsiml::RepeatsLastPass() {
   // The frames are those the last pass left: besides the pass only the
   // packet step (ClearFrames, on a tick whose pass always runs), the
-  // set-up (which forgets the pass) and a running moving section (after
-  // which no pass repeats) write them.
+  // set-up (which forgets the pass) and a running moving section write
+  // them, the last only in an area the pass left alone (or no pass
+  // repeats).
   if (Planes[0] == nullptr) return false;
   return layoutMemo_.Repeats(TextBuffer, std::span(&Variables[0][0], sizeof Variables),
-                             MoveIdle.load() == 1, [this] { return platform_.Now(); });
+                             RunningSection(), [this] { return platform_.Now(); });
 }
 
 bool Tsiml::FramesChanged() {
@@ -160,7 +188,18 @@ bool Tsiml::FramesChanged() {
   return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes);
 }
 
+bool Tsiml::FramesChangedByMovingText() {
+  if (Planes[0] == nullptr || movedLast_ < movedFirst_) return false;
+  return frameWatch_.Changed(FrameA, FrameB, static_cast<std::size_t>(Lines) * kFrameLineBytes,
+                             static_cast<std::size_t>(movedFirst_),
+                             static_cast<std::size_t>(movedLast_));
+}
+
 void Tsiml::TakeSnapshot(bool withLeds) {
+  TakeSnapshotOf(withLeds ? FrameWatch::kAllSlots : FrameWatch::kNoSlots);
+}
+
+void Tsiml::TakeSnapshotOf(const FrameWatch::SlotLines& changed, bool withText) {
   EngineSnapshot& s = Snapshot;
   // Only a display that got its planes has LEDs to show.
   const bool painted = Planes[0] != nullptr;
@@ -173,23 +212,29 @@ void Tsiml::TakeSnapshot(bool withLeds) {
   s.tick = TickCount.load();
   s.packetTag = PacketTag;
   s.clock = LastClock;
-  std::memcpy(s.text, TextBuffer, sizeof s.text);
-  std::memcpy(s.variables, Variables, sizeof s.variables);
+  if (withText) {
+    std::memcpy(s.text, TextBuffer, sizeof s.text);
+    std::memcpy(s.variables, Variables, sizeof s.variables);
+    ++Work.textCopies;
+  }
   const std::size_t count = static_cast<std::size_t>(s.columns) * s.lines * s.rows;
+  // LEDs of another geometry are no LEDs of this one.
+  const FrameWatch::SlotLines& lines =
+      s.ledsA.size() != count || s.ledsB.size() != count ? FrameWatch::kAllSlots : changed;
   s.ledsA.resize(count);
   s.ledsB.resize(count);
-  if (!withLeds) return;
   // A plane holds LED line L, column c at byte 2 x Columns x (Lines-1-L) + c.
   for (int r = 0; r < s.rows; ++r) {
     const uint8_t* planeA = Planes[r];
     const uint8_t* planeB = Planes[8 + r];
     for (int line = 0; line < s.lines; ++line) {
+      if (!FrameWatch::Has(lines[r], static_cast<std::size_t>(line))) continue;
+      ++Work.ledLines;
       const std::size_t from = static_cast<std::size_t>(2 * s.columns) * (s.lines - 1 - line);
       const std::size_t to = (static_cast<std::size_t>(r) * s.lines + line) * s.columns;
-      for (int c = 0; c < s.columns; ++c) {
-        s.ledsA[to + c] = planeA[from + c] & 3;
-        s.ledsB[to + c] = planeB[from + c] & 3;
-      }
+      // The unpack writes colour codes (0-3) alone into the planes.
+      std::memcpy(s.ledsA.data() + to, planeA + from, static_cast<std::size_t>(s.columns));
+      std::memcpy(s.ledsB.data() + to, planeB + from, static_cast<std::size_t>(s.columns));
     }
   }
 }

@@ -30,6 +30,9 @@ struct EngineSnapshot {
   // change). The engine paints and presents the ticks where it is true,
   // others only when the platform asks for the picture again.
   bool shownChanged = true;
+  // False only when the text and the variables are those of the engine's
+  // tick before (the engine then leaves them as that tick copied them).
+  bool textChanged = true;
   uint8_t text[1024]{};
   uint8_t variables[10][20]{};
   // Colour codes (0-3) of every shown LED in each flash phase, row by row
@@ -38,8 +41,8 @@ struct EngineSnapshot {
   std::vector<uint8_t> ledsB;
 
   // Copies every field of from but the LEDs (a field added to this struct
-  // is added here too).
-  void CopyAllButLeds(const EngineSnapshot& from) {
+  // is added here too), and but the text and variables unless withText.
+  void CopyAllButLeds(const EngineSnapshot& from, bool withText = true) {
     columns = from.columns;
     lines = from.lines;
     rows = from.rows;
@@ -51,6 +54,8 @@ struct EngineSnapshot {
     clock = from.clock;
     ledsChanged = from.ledsChanged;
     shownChanged = from.shownChanged;
+    textChanged = from.textChanged;
+    if (!withText) return;
     std::memcpy(text, from.text, sizeof text);
     std::memcpy(variables, from.variables, sizeof variables);
   }

@@ -1,5 +1,6 @@
 // The frame buffer: two flash phases of 2-bit colour codes, four slots
 // sharing every byte, columns running from right to left.
+#include <algorithm>
 #include <cstring>
 
 #include "Tsiml.h"
@@ -17,6 +18,17 @@ constexpr SlotLayout kSlots[8] = {
     {959, 0, 0xFC}, {959, 6, 0x3F}, {959, 4, 0xCF}, {959, 2, 0xF3},
 };
 
+// Whether frame bytes lo .. hi (of the whole phase) in the current slot's
+// bit pair meet the running moving section's area.
+bool MeetsMovingArea(const Tsiml& e, int64_t lo, int64_t hi) {
+  const auto& a = e.MovingArea;
+  const int64_t lineBytes = kFrameLineBytes;
+  for (int64_t q = std::max<int64_t>(lo / lineBytes, a.firstLine);
+       q <= std::min<int64_t>(hi / lineBytes, a.lastLine); ++q)
+    if (lo <= lineBytes * q + a.highByte && lineBytes * q + a.lowByte <= hi) return true;
+  return false;
+}
+
 // Runs line(first, cellRow, from, to) for each pixel line of the glyph box
 // (pixel lines FirstLine..LastLine, GlyphWidth columns from the Cursor on):
 // box columns from .. to - 1 of the line lie at frame bytes first,
@@ -28,6 +40,9 @@ void ForEachBoxLine(Tsiml& e, Line line) {
   if (e.FirstLine > e.LastLine) return;
   // A box never spans more than one pixel line of bytes.
   const int64_t width = e.GlyphWidth < kFrameLineBytes ? e.GlyphWidth : kFrameLineBytes;
+  // Only a box in the bit pair of a running section's slot can meet its area.
+  const bool guarded =
+      !e.MovingArea.empty && !e.PassTouchedMoving && e.SlotShift == e.MovingArea.shift;
   for (int p = e.FirstLine; p <= e.LastLine; ++p) {
     // Box column k lies at byte start - k, inside the phase for
     // start - kFrameSize < k <= start.
@@ -35,6 +50,7 @@ void ForEachBoxLine(Tsiml& e, Line line) {
     const int64_t from = start - kFrameSize + 1 > 0 ? start - kFrameSize + 1 : 0;
     const int64_t to = start + 1 < width ? start + 1 : width;
     if (from < to) {
+      if (guarded && MeetsMovingArea(e, start - to + 1, start - from)) e.PassTouchedMoving = true;
       line(static_cast<int32_t>(start - from), p - e.FirstLine, static_cast<uint32_t>(from),
            static_cast<uint32_t>(to));
     }

@@ -25,19 +25,21 @@ void LayoutMemo::ClockRead(int kind, const LocalDateTime& now) {
 }
 
 void LayoutMemo::EndPass(std::span<const uint8_t> text, std::span<const uint8_t> variables,
-                         bool moveIdle) {
-  // Only passes with their whole input kept here, no moving section and a
-  // steady clock can be repeated.
-  valid_ =
-      moveIdle && clockSteady_ && text.size() == kTextBytes && variables.size() == kVariableBytes;
+                         uint64_t section, bool touchedSection) {
+  // Only passes with their whole input kept here, that left a moving
+  // section's area alone and read a steady clock can be repeated.
+  valid_ = !touchedSection && clockSteady_ && text.size() == kTextBytes &&
+           variables.size() == kVariableBytes;
   if (!valid_) return;
+  section_ = section;
   std::memcpy(text_, text.data(), kTextBytes);
   std::memcpy(variables_, variables.data(), kVariableBytes);
 }
 
 bool LayoutMemo::Repeats(std::span<const uint8_t> text, std::span<const uint8_t> variables,
-                         bool moveIdle, const std::function<LocalDateTime()>& now) const {
-  if (!valid_ || !moveIdle || text.size() != kTextBytes || variables.size() != kVariableBytes)
+                         uint64_t section, const std::function<LocalDateTime()>& now) const {
+  if (!valid_ || section != section_ || text.size() != kTextBytes ||
+      variables.size() != kVariableBytes)
     return false;
   if (std::memcmp(text_, text.data(), kTextBytes) != 0 ||
       std::memcmp(variables_, variables.data(), kVariableBytes) != 0)

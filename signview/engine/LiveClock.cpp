@@ -45,15 +45,25 @@ bool LiveClock::Add(std::shared_ptr<Thread> body, StepScheduler::FailureReport r
   return added;
 }
 
+void LiveClock::SetBatchHooks(BatchHook begin, BatchHook end) {
+  batchBegins_.store(begin);
+  batchEnds_.store(end);
+}
+
 void LiveClock::Run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
     const uint64_t seen = adds_;
     lock.unlock();
     const int64_t now = NowMs();
-    const std::optional<int64_t> due = scheduler_.NextDue();
+    // A moving text's steps wait for its engine's tick (or any other
+    // step's wake-up): a scrolling sign wakes the clock for its ticks alone.
+    const std::optional<int64_t> due = scheduler_.NextWake();
     if (due && *due <= now) {
+      const BatchHook begins = batchBegins_.load(), ends = batchEnds_.load();
+      if (begins) begins();
       scheduler_.RunDue(now, kGatherMs);
+      if (ends) ends();
       lock.lock();
       continue;
     }

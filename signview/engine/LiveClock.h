@@ -4,6 +4,7 @@
 // added) and runs every step due then. Every sign of the process (the
 // window's, --headless's, each of a wall's) has its engine ticks and its
 // moving-text steps here, so a sign costs no thread and no descriptor.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,12 +34,20 @@ public:
   // Whether the calling thread is the clock's (a step runs on it).
   bool OnClockThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
+  // Called on the clock's thread before and after every batch of steps it
+  // runs at one wake-up (any thread may set them, at any time): a program
+  // holds back the wake-ups its signs' steps ask of its main thread until
+  // the batch is over, so a wall's ticks wake it once, not once a sign.
+  using BatchHook = void (*)();
+  void SetBatchHooks(BatchHook begin, BatchHook end);
+
 private:
   void Run();
   int64_t NowMs() const;
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   StepScheduler scheduler_;
+  std::atomic<BatchHook> batchBegins_{nullptr}, batchEnds_{nullptr};
   std::mutex mutex_;
   std::condition_variable wake_;
   uint64_t adds_ = 0;  // bodies added: the clock looks at its queue again

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "PackedBytes.h"
 #include "Tsiml.h"
 
 namespace {
@@ -121,7 +122,22 @@ void Tsiml::SizeWindow() {
   Picture = ClientPicture{};
 }
 
-void Tsiml::UnpackPlanes() {
+void Tsiml::UnpackPlanes() { UnpackPlaneSlots(FrameWatch::kAllSlots); }
+
+namespace {
+// Unpacks the bit pair at shift of the frame bytes frame, frame - 1, …
+// (columns 0, 1, … of a half line) into plane bytes 0, 1, …: eight columns
+// at a time, the bytes below and at frame - c with their order reversed.
+void UnpackRun(const uint8_t* frame, uint8_t* plane, int columns, int shift) {
+  int c = 0;
+  for (; c + 8 <= columns; c += 8)
+    packed::Store8(plane + c,
+                   packed::ReverseBytes(packed::Load8(frame - c - 7)) >> shift & packed::kLowPairs);
+  for (; c < columns; ++c) plane[c] = frame[-c] >> shift & 3;
+}
+}  // namespace
+
+void Tsiml::UnpackPlaneSlots(const FrameWatch::SlotLines& changed) {
   if (Planes[0] == nullptr) return;  // planes are made all together or not at all
   const int columns = Columns, lines = Lines;
   const std::size_t scanLine = static_cast<std::size_t>(2 * columns);
@@ -129,23 +145,14 @@ void Tsiml::UnpackPlanes() {
     // Pixel line 0 is the top LED line: the last even scan line of the
     // bottom-up bitmap.
     const std::size_t d = scanLine * static_cast<std::size_t>(lines - 1 - line);
-    // Each frame byte is read once and gives the four slots of its half:
-    // planes k..k+3 are slots 1-4 (or 5-8) of phase A (or B).
-    for (int half = 0; half < 4; ++half) {
-      const uint8_t* frame = (half & 2 ? FrameB : FrameA) + kFrameLineBytes * line +
-                             (half & 1 ? kSecondHalfBase : kFirstHalfBase);
-      const int k = (half & 2 ? 8 : 0) + (half & 1 ? 4 : 0);
-      uint8_t* slot0 = Planes[k] + d;
-      uint8_t* slot1 = Planes[k + 1] + d;
-      uint8_t* slot2 = Planes[k + 2] + d;
-      uint8_t* slot3 = Planes[k + 3] + d;
-      for (int c = 0; c < columns; ++c) {
-        const uint8_t v = frame[-c];  // column c lies c bytes below the base
-        slot0[c] = v >> kSlotShift[0] & 3;
-        slot1[c] = v >> kSlotShift[1] & 3;
-        slot2[c] = v >> kSlotShift[2] & 3;
-        slot3[c] = v >> kSlotShift[3] & 3;
-      }
+    // Plane k is slot k + 1 of phase A, plane 8 + k the same slot of phase B.
+    for (int slot = 0; slot < 8; ++slot) {
+      if (!FrameWatch::Has(changed[slot], static_cast<std::size_t>(line))) continue;
+      ++Work.linesUnpacked;
+      const int base = slot < 4 ? kFirstHalfBase : kSecondHalfBase;
+      for (int phase = 0; phase < 2; ++phase)
+        UnpackRun((phase == 0 ? FrameA : FrameB) + kFrameLineBytes * line + base,
+                  Planes[8 * phase + slot] + d, columns, kSlotShift[slot % 4]);
     }
   }
 }
@@ -165,6 +172,7 @@ void Tsiml::StepFlashPhase() {
 }
 
 void Tsiml::PaintRows() {
+  ++Work.pictures;
   if (Picture.pixels.empty()) {
     const auto [width, height] = WindowSize(*this);
     Picture.Resize(width, height, kWindowGray);

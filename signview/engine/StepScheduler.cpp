@@ -38,6 +38,15 @@ std::optional<int64_t> StepScheduler::NextDue() const {
   return std::get<0>(queue_.begin()->first);
 }
 
+std::optional<int64_t> StepScheduler::NextWake() const {
+  std::lock_guard lock(mutex_);
+  // The waiting steps before the first one woken for are few: a wall's
+  // moving texts make at most four between two of their engines' ticks.
+  for (const auto& [key, entry] : queue_)
+    if (!entry.body->WaitsForTick() || entry.body->Terminated()) return std::get<0>(key);
+  return std::nullopt;
+}
+
 std::size_t StepScheduler::Running() const {
   std::lock_guard lock(mutex_);
   return queue_.size() + (stepping_ ? 1 : 0);
@@ -77,14 +86,18 @@ void StepScheduler::Run(int64_t before, std::optional<int64_t> at) {
   std::unique_lock lock(mutex_);
   while (!shutdown_ && !queue_.empty() && std::get<0>(queue_.begin()->first) < before) {
     auto node = queue_.extract(queue_.begin());
-    now_ = std::max(now_, at ? *at : std::get<0>(node.key()));
+    const int64_t due = std::get<0>(node.key());
+    now_ = std::max(now_, at ? *at : due);
+    // On a real clock a body that waits for a tick keeps its own pace.
+    const int64_t from =
+        at && node.mapped().body->WaitsForTick() && due >= *at - kMostWaitMs ? due : now_;
     stepping_ = node.mapped().body.get();
     lock.unlock();
     const std::optional<int> next = RunStep(node.mapped());
     lock.lock();
     stepping_ = nullptr;
     if (next) {
-      node.key() = Key{now_ + *next, std::get<1>(node.key()), nextOrder_++};
+      node.key() = Key{from + *next, std::get<1>(node.key()), nextOrder_++};
       queue_.insert(std::move(node));
     } else {
       node = {};  // an ended body is let go before anyone hears of it

@@ -15,6 +15,11 @@
 //
 // Work takes no time on this clock: a step due at t runs with Now() == t,
 // and its next step is due at t plus what it returned.
+//
+// A body that WaitsForTick (a moving text) keeps this order on a real clock
+// too, but the clock need not wake for it: NextWake leaves its steps out,
+// and RunDue runs those due, each at its own due time, when it wakes for
+// another step, so a tick still follows every step due before it.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,6 +59,10 @@ public:
 
   // The due time of the earliest queued step, or none. Any thread.
   std::optional<int64_t> NextDue() const;
+  // The due time of the earliest queued step that a real clock wakes for:
+  // of a body that does not wait for a tick, or of one asked to stop (its
+  // last step lets go of what it holds). Any thread.
+  std::optional<int64_t> NextWake() const;
 
   // Virtual time: runs every step due before milliseconds in the order
   // above, then sets the time to milliseconds (it never goes back). One
@@ -64,8 +73,13 @@ public:
   // above, each as if at now (a late step's next one is due from now, as a
   // thread that woke late would pause from when it woke; one due within
   // gather runs that much early, so steps of many signs come to share their
-  // wake-ups). One thread at a time runs steps.
+  // wake-ups). One thread at a time runs steps. A body that waits for a tick
+  // keeps its own pace instead: its next step is due from the step's due
+  // time, unless it lags more than kMostWaitMs (a clock held up that long
+  // goes on from now, as for any other body, and does not catch up every
+  // step it missed).
   void RunDue(int64_t now, int64_t gather = 0);
+  static constexpr int64_t kMostWaitMs = 1000;
 
   // Any thread but the one running steps: takes body off the clock. Waits
   // while its step runs (never for another body's), asks it to stop and

@@ -35,6 +35,11 @@ public:
   // Of the steps due at the same instant, a lower rank runs first (an
   // engine's tick before its moving text's step).
   virtual int StepRank() const { return 0; }
+  // Whether this body's steps change nothing that anyone reads before the
+  // next step of a body that does not wait (a moving text's column steps
+  // before its engine's tick): a real clock then wakes for the others only
+  // and runs these, in their order, when it wakes.
+  virtual bool WaitsForTick() const { return false; }
 
   void Terminate() { terminated_.store(true, std::memory_order_release); }
   bool Terminated() const { return terminated_.load(std::memory_order_acquire); }

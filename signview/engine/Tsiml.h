@@ -18,6 +18,7 @@
 #include "StepTimes.h"
 #include "StretchPlane.h"
 #include "Thread.h"
+#include "TickWork.h"
 
 class TNasun;
 
@@ -140,7 +141,10 @@ public:
   // Planes and painting.
   void SetUpPlanes();
   void SizeWindow();
+  // Unpacks every pixel line of both phases into the planes.
   void UnpackPlanes();
+  // Unpacks the pixel lines of each slot in lines alone (both phases).
+  void UnpackPlaneSlots(const FrameWatch::SlotLines& lines);
   void StepFlashPhase();
   void PaintRows();
   void ReleasePlanes();
@@ -149,8 +153,24 @@ public:
   void StartMovingText(const uint8_t* text, uint32_t length);
   void StopMovingText();
   // Asks a running moving-text thread to stop without touching MoveIdle
-  // (SignRuntime::StopEngine does this).
+  // (SignRuntime::StopEngine does this). The column steps it made are
+  // painted first.
   void TerminateMovingText();
+  // Paints the column steps the moving text made since its last paint
+  // into the frames, and says whether there were any. Whoever reads or
+  // writes the frames outside the layout pass calls it first; the caller
+  // holds FrameLock.
+  bool PaintMovingText();
+
+  // The running moving section's area of the frames during a layout pass
+  // (empty when none runs), and whether the pass wrote into it: a pass that
+  // did not writes the same bytes over whatever the section painted, so a
+  // tick may leave it out (RepeatsLastPass).
+  struct {
+    bool empty = true;
+    int shift = 0, firstLine = 0, lastLine = -1, lowByte = 0, highByte = -1;
+  } MovingArea;
+  bool PassTouchedMoving = false;
 
   // --- Fields: the controller's memory -------------------------------
   uint8_t* PaintBits = nullptr;
@@ -204,6 +224,8 @@ public:
   int32_t PhaseLimit = 0;
   // Ticks run since the start (for the diagnostic views).
   std::atomic<uint64_t> TickCount{0};
+  // The work those ticks did (on the engine's thread).
+  TickWork Work;
 
   // State of one layout pass.
   uint8_t LineIndex = 1;
@@ -223,10 +245,21 @@ public:
   // last tick's.
   EngineSnapshot Snapshot;
   void TakeSnapshot(bool withLeds = true);
+  // TakeSnapshot copying the LEDs of the pixel lines of each row's slot in
+  // lines alone (all of them when the snapshot had no LEDs of this
+  // geometry), and the text and variables only withText (else they are
+  // those of the snapshot before).
+  void TakeSnapshotOf(const FrameWatch::SlotLines& lines, bool withText = true);
   // Whether the frames differ from those of the last tick that looked (the
   // first look always finds a change); false when there are no planes.
   // The caller holds FrameLock.
   bool FramesChanged();
+  // FramesChanged when only the moving section's last paint can have
+  // changed the frames since the last look.
+  bool FramesChangedByMovingText();
+  // The pixel lines of each slot in which the last FramesChanged found a
+  // change.
+  const FrameWatch::SlotLines& FramesChangedSlots() const { return frameWatch_.ChangedSlots(); }
 
   // Writers of FrameA/FrameB on different threads (the layout pass and the
   // moving-text painter) and the planes' reader hold this lock around their
@@ -243,7 +276,7 @@ private:
   // What the last painting showed: the frames its planes came from, and
   // the flash phase. A tick whose frames and phase show the same picture
   // paints nothing.
-  FrameWatch frameWatch_;
+  FrameWatch frameWatch_{kFrameLineBytes};
   // What the last layout pass read: a tick whose pass would repeat it over
   // frames nobody changed since lays out nothing.
   LayoutMemo layoutMemo_;
@@ -254,6 +287,13 @@ private:
   bool shown_ = false;
   uint8_t shownPhase_ = 0;
   bool begun_ = false;  // Step has run Begin()
+  // Counts the moving sections started: the one a pass ran beside.
+  uint64_t movingSections_ = 0;
+  // The pixel lines the moving text's last paint wrote.
+  int movedFirst_ = 0, movedLast_ = -1;
+  uint64_t RunningSection() const { return MoveIdle.load() == 1 ? 0 : movingSections_; }
+  // Sets MovingArea to the running section's.
+  void GuardMovingArea(const TNasun* section);
   std::mutex moveLock_;
   std::weak_ptr<TNasun> moveThread_;
 };

@@ -31,23 +31,25 @@ bool MainThreadHandOff::Run(const std::function<void()>& step) {
     std::lock_guard lock(state->mutex);
     if (state->shutdown) return false;
   }
-  const bool posted = queue_.Post([state, job] {
-    {
-      std::lock_guard lock(state->mutex);
-      if (state->shutdown || job->abandoned) return;
-      job->running = true;
-    }
-    try {
-      (*job->step)();
-    } catch (...) {
-      job->error = std::current_exception();
-    }
-    {
-      std::lock_guard lock(state->mutex);
-      job->done = true;
-    }
-    state->changed.notify_all();
-  });
+  const bool posted = queue_.Post(
+      [state, job] {
+        {
+          std::lock_guard lock(state->mutex);
+          if (state->shutdown || job->abandoned) return;
+          job->running = true;
+        }
+        try {
+          (*job->step)();
+        } catch (...) {
+          job->error = std::current_exception();
+        }
+        {
+          std::lock_guard lock(state->mutex);
+          job->done = true;
+        }
+        state->changed.notify_all();
+      },
+      /*urgent=*/true);  // this thread waits for it
   if (!posted) return false;
 
   std::unique_lock lock(state->mutex);

@@ -11,12 +11,15 @@ MainThreadQueue::~MainThreadQueue() {
   wake_.Forget(this);
 }
 
-bool MainThreadQueue::Post(std::function<void()> fn) {
+bool MainThreadQueue::Post(std::function<void()> fn, bool urgent) {
   std::lock_guard lock(mutex_);
   if (closed_) return false;
   waiting_.push_back(std::move(fn));
   // Told under this lock: a queue being closed is never told of late.
-  if (!std::exchange(woken_, true)) wake_.Ready(this);
+  if (!std::exchange(woken_, true))
+    wake_.Ready(this, urgent);
+  else if (urgent)
+    wake_.Urge();  // on the list already, perhaps with its wake-up held
   return true;
 }
 

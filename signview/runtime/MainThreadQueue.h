@@ -18,8 +18,10 @@ public:
   MainThreadQueue(const MainThreadQueue&) = delete;
   MainThreadQueue& operator=(const MainThreadQueue&) = delete;
 
-  // Any thread: queues fn. False, and fn is dropped, after Close().
-  bool Post(std::function<void()> fn);
+  // Any thread: queues fn. False, and fn is dropped, after Close(). urgent:
+  // the caller waits for fn, so the main thread is woken now even while
+  // the calling thread holds its wake-ups (MainThreadWake).
+  bool Post(std::function<void()> fn, bool urgent = false);
   // Any thread: drops what waits and refuses later posts.
   void Close();
   // Main thread: runs what waits now (the event loop does this by itself,

@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include <QSocketNotifier>
 
 #include "MainThreadQueue.h"
+#include "engine/LiveClock.h"
+
+namespace {
+thread_local int tHolds = 0;      // HoldOnThisThread nesting
+thread_local bool tHeld = false;  // a wake-up this thread asked for waits
+}  // namespace
 
 MainThreadWake& MainThreadWake::Process() {
   // Never destroyed: queues of signs that outlive main's return (static
@@ -24,13 +31,34 @@ MainThreadWake::MainThreadWake() {
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                    [this] { RunReady(); });
+  // The signs' steps all run on the live clock's thread: its batches of
+  // ticks wake the main thread once each.
+  LiveClock::Process().SetBatchHooks(&MainThreadWake::HoldOnThisThread,
+                                     &MainThreadWake::ReleaseOnThisThread);
 }
 
-void MainThreadWake::Ready(MainThreadQueue* queue) {
-  bool wake = false;
+void MainThreadWake::Ready(MainThreadQueue* queue, bool urgent) {
   {
     std::lock_guard lock(mutex_);
     ready_.push_back(queue);
+    if (tHolds > 0 && !urgent) {
+      tHeld = true;
+      return;
+    }
+  }
+  if (urgent) tHeld = false;  // the wake-up sent now takes the held ones too
+  SendWake();
+}
+
+void MainThreadWake::Urge() {
+  if (!std::exchange(tHeld, false)) return;
+  SendWake();
+}
+
+void MainThreadWake::SendWake() {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
     wake = !woken_;
     woken_ = true;
   }
@@ -38,6 +66,12 @@ void MainThreadWake::Ready(MainThreadQueue* queue) {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(fd_, &one, sizeof one);
   }
+}
+
+void MainThreadWake::HoldOnThisThread() { ++tHolds; }
+
+void MainThreadWake::ReleaseOnThisThread() {
+  if (tHolds > 0 && --tHolds == 0 && std::exchange(tHeld, false)) Process().SendWake();
 }
 
 void MainThreadWake::Forget(MainThreadQueue* queue) {

@@ -18,8 +18,19 @@ public:
   static MainThreadWake& Process();
 
   // Any thread, with queue's own lock held (so the queue cannot go away
-  // meanwhile): queue has work for the main thread.
-  void Ready(MainThreadQueue* queue);
+  // meanwhile): queue has work for the main thread. While the calling
+  // thread holds its wake-ups (and the work is not urgent: the thread will
+  // wait for it), the main thread is woken when the hold ends.
+  void Ready(MainThreadQueue* queue, bool urgent = false);
+  // Any thread, with a queue's lock held: the calling thread is about to
+  // wait for the main thread, so a wake-up it holds goes out now.
+  void Urge();
+
+  // The calling thread holds back the wake-ups its posts ask for until it
+  // releases them, and then wakes the main thread once for all of them
+  // (the live clock's thread over a batch of steps). Holds nest.
+  static void HoldOnThisThread();
+  static void ReleaseOnThisThread();
   // Main thread, as queue goes away: it is run no more.
   void Forget(MainThreadQueue* queue);
 
@@ -27,6 +38,8 @@ private:
   MainThreadWake();
   // Main thread, from the notifier: runs every ready queue's work.
   void RunReady();
+  // Wakes the main thread unless a wake-up is on its way.
+  void SendWake();
 
   std::mutex mutex_;
   std::deque<MainThreadQueue*> ready_;

@@ -15,7 +15,8 @@ void SignState::Update(const EngineSnapshot& snapshot) {
     latest_ = snapshot;
     return;
   }
-  latest_->CopyAllButLeds(snapshot);
+  // So are its text and variables when they did not change either.
+  latest_->CopyAllButLeds(snapshot, snapshot.textChanged);
 }
 
 std::optional<EngineSnapshot> SignState::Latest() const {

@@ -303,6 +303,68 @@ TEST_F(MovingTextTest, OddFieldsStayInsideTheFrame) {
   }
 }
 
+// The paint writes strip column p of strip line s into the slot's bit pair
+// of pixel line FirstLine + s, column MoveColumn + p, for every column that
+// lies in the half line and every shown line, and changes no other bit,
+// whatever the strip and the frames hold: held against the frame buffer's
+// rule pixel by pixel for sizes, slots and starting columns at the edges.
+TEST_F(MovingTextTest, PaintWritesEveryStripColumnIntoItsPixelAndNoOtherBit) {
+  struct Case {
+    uint8_t slot, first, last, lines;
+    uint32_t columns, moveColumn;
+  };
+  const Case cases[] = {
+      {1, 0, 9, 10, 96, 0},    {2, 0, 19, 20, 240, 0}, {3, 10, 19, 20, 240, 37},
+      {4, 0, 15, 16, 4, 0},    {5, 0, 7, 8, 8, 3},     {6, 4, 31, 32, 480, 0},
+      {7, 0, 9, 10, 236, 243}, {8, 2, 5, 10, 12, 471}, {1, 0, 33, 40, 1024, 1},
+      {2, 0, 9, 10, 100, 479}, {3, 0, 9, 10, 44, 440},
+  };
+  uint32_t seed = 12345;
+  auto random = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("slot " + std::to_string(k.slot) + " columns " + std::to_string(k.columns) +
+                 " move " + std::to_string(k.moveColumn));
+    auto t = Start("A", Attr(0, 0, 1), k.slot, k.first, k.last, k.moveColumn);
+    t->Lines = k.lines;
+    t->Columns = k.columns;
+    for (uint8_t& b : t->Strip) b = random();
+    for (int i = 0; i < kFrameSize; ++i) {
+      e->FrameA[i] = random();
+      e->FrameB[i] = random();
+    }
+    const std::vector<uint8_t> beforeA(e->FrameA, e->FrameA + kFrameSize);
+    const std::vector<uint8_t> beforeB(e->FrameB, e->FrameB + kFrameSize);
+    t->PaintStep();
+    const uint32_t stripColumns = std::min<uint32_t>(k.columns, 256) / 4 * 4;
+    const int last = std::min<int>({k.last, k.lines - 1, k.first + 31, 33});
+    for (int phase = 0; phase < 2; ++phase) {
+      const uint8_t* frame = phase == 0 ? e->FrameA : e->FrameB;
+      const std::vector<uint8_t>& before = phase == 0 ? beforeA : beforeB;
+      const uint8_t pair = static_cast<uint8_t>(3 << SlotShift(k.slot));
+      for (int i = 0; i < kFrameSize; ++i) {
+        const int p = i / 960, c = (k.slot <= 4 ? 479 : 959) - i % 960;
+        const bool inside = c >= static_cast<int64_t>(k.moveColumn) && c < 480 && p >= k.first &&
+                            p <= last && c - k.moveColumn < stripColumns;
+        ASSERT_EQ(frame[i] & ~pair, before[i] & ~pair) << "phase " << phase << " byte " << i;
+        if (!inside) {
+          ASSERT_EQ(frame[i], before[i]) << "phase " << phase << " byte " << i;
+          continue;
+        }
+        // Strip line p - first, column c - moveColumn, in the strip's quarters.
+        const uint32_t q = stripColumns / 4, column = c - k.moveColumn;
+        const int want =
+            t->Strip[128 * (p - k.first) + 64 * phase + column % q] >> (2 * (column / q)) & 3;
+        ASSERT_EQ(Led(frame, k.slot, p, c), want)
+            << "phase " << phase << " line " << p << " c " << c;
+      }
+    }
+    e->StopMovingText();
+  }
+}
+
 // A section met by the layout: handed over once with the column the line
 // had reached, scrolled into that column on, and left alone by later ticks
 // so the window shows what the thread painted.

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "StretchPlane.h"
 #include "TestPlatform.h"
@@ -269,6 +270,82 @@ TEST(PlaneStretcher, DrawsABottomUpBitmapAndCutsOffWhatFallsOutside) {
       1, 2, 2, 3, 3, 4, 4, 99, 99, 99, 99, 99, 99, 99, 99, 99,
   };
   EXPECT_EQ(pic.pixels, want);
+}
+
+// A tick unpacks the pixel lines of the slots whose bit pairs changed since
+// it last looked, and those alone: every other plane line stays as it was
+// (here a mark no unpack writes), and the changed ones hold what a whole
+// unpack gives; the snapshot's LEDs of those lines follow the frames too.
+TEST_F(PaintingTest, OnlyChangedLinesOfChangedSlotsAreUnpackedAndTheyMatchAWholeUnpack) {
+  struct Change {
+    bool phaseB;
+    int slot, line, column;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+  };
+  const Case cases[] = {
+      {"one LED of the top line", {{false, 1, 0, 0}}},
+      {"one LED of the bottom line, phase B", {{true, 8, 19, 239}}},
+      {"lines far apart, slots of both halves", {{false, 2, 3, 17}, {true, 7, 16, 200}}},
+      {"neighbouring lines, both phases", {{false, 4, 9, 100}, {true, 4, 10, 100}}},
+      {"two slots sharing the bytes of one line", {{false, 1, 5, 30}, {false, 3, 5, 31}}},
+      {"every line of every slot", {}},
+  };
+  Start({"240", "20", "8", true});
+  std::mt19937 random(11);
+  for (int i = 0; i < kFrameSize; ++i) {
+    e->FrameA[i] = static_cast<uint8_t>(random());
+    e->FrameB[i] = static_cast<uint8_t>(random());
+  }
+  const int columns = e->Columns, lines = e->Lines;
+  // Plane k's bytes of pixel line p, as a whole unpack writes them.
+  auto lineBytes = [&](int k, int p) {
+    const uint8_t* from = e->Planes[k] + 2 * columns * (lines - 1 - p);
+    return std::vector<uint8_t>(from, from + columns);
+  };
+  ASSERT_TRUE(e->FramesChanged());  // the first look finds every line changed
+  EXPECT_EQ(e->FramesChangedSlots(), FrameWatch::kAllSlots);
+  e->UnpackPlanes();
+  ASSERT_FALSE(e->FramesChanged());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // changed[slot - 1][line]
+    std::vector<std::vector<bool>> changed(8, std::vector<bool>(lines, c.changes.empty()));
+    for (const Change& k : c.changes) {
+      uint8_t* frame = k.phaseB ? e->FrameB : e->FrameA;
+      SetLed(frame, k.slot, k.line, k.column, (Led(frame, k.slot, k.line, k.column) + 1) % 4);
+      changed[k.slot - 1][k.line] = true;
+    }
+    if (c.changes.empty())
+      for (int i = 0; i < kFrameSize; ++i) e->FrameA[i] = static_cast<uint8_t>(~e->FrameA[i]);
+    ASSERT_TRUE(e->FramesChanged());
+    std::vector<std::vector<std::vector<uint8_t>>> whole(kPlaneCount);
+    e->UnpackPlanes();
+    for (int k = 0; k < kPlaneCount; ++k)
+      for (int p = 0; p < lines; ++p) whole[k].push_back(lineBytes(k, p));
+    const std::size_t planeBytes = std::size_t{2} * columns * 2 * lines;
+    for (uint8_t* plane : e->Planes) std::fill(plane, plane + planeBytes, uint8_t{0xEE});
+    e->UnpackPlaneSlots(e->FramesChangedSlots());
+    for (int k = 0; k < kPlaneCount; ++k)
+      for (int p = 0; p < lines; ++p) {
+        if (changed[k % 8][p])
+          ASSERT_EQ(lineBytes(k, p), whole[k][p]) << "plane " << k << " line " << p;
+        else
+          ASSERT_EQ(lineBytes(k, p), std::vector<uint8_t>(columns, 0xEE))
+              << "plane " << k << " line " << p << " was unpacked";
+      }
+    e->UnpackPlanes();
+    e->TakeSnapshotOf(e->FramesChangedSlots());
+    for (int r = 0; r < 8; ++r)
+      for (int p = 0; p < lines; ++p)
+        for (int col = 0; col < columns; ++col) {
+          ASSERT_EQ(e->Snapshot.Led(true, r, p, col), Led(e->FrameA, r + 1, p, col));
+          ASSERT_EQ(e->Snapshot.Led(false, r, p, col), Led(e->FrameB, r + 1, p, col));
+        }
+    ASSERT_FALSE(e->FramesChanged());  // looked at: nothing new since
+  }
 }
 
 }  // namespace

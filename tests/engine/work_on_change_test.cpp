@@ -5,13 +5,18 @@
 // every tick, whatever the packets, the clock and the flashing do.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "CivilTime.h"
+#include "Moving/TNasun.h"
 #include "Packet.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
+#include "VirtualPlatform.h"
+#include "engine/StepScheduler.h"
 
 namespace {
 
@@ -200,6 +205,220 @@ TEST(WorkOnChange, APlatformThatKeepsNoPicturesIsPaintedOnlyWhatItAsksFor) {
   seen.e->Tick();
   EXPECT_EQ(unseen.platform.presented, 1);
   EXPECT_EQ(unseen.platform.lastPicture.pixels, seen.platform.lastPicture.pixels);
+}
+
+// A text without flashing, clock codes or a moving section does no work per
+// tick after its first beyond counting the tick: no layout pass, no unpack,
+// no picture, no copy of LEDs, text or variables. Each of the others does
+// the work its change needs, and a moving section's ticks paint it and
+// unpack only the pixel lines whose LEDs it changed.
+TEST(WorkOnChange, AStaticTextDoesNoTickWorkAndAChangingOneDoesItsOwn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool flashes, clock, moves;
+  };
+  const Case cases[] = {
+      {"static colour text", "$C1Red $C2green$CR$C3yellow", false, false, false},
+      {"flashing", "$F1$C2Flash$F0 $C1steady", true, false, false},
+      {"the clock", "Time $H0", false, true, false},
+      {"a moving section", "$C1still $C2$Mmoving along", false, false, true},
+  };
+  constexpr int kTicks = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepScheduler scheduler;
+    VirtualPlatform platform(scheduler, LocalDateTime{2026, 3, 5, 7, 8, 57});
+    platform.choices = {"240", "20", "4", true};
+    platform.parameters.FlashOn = 3;
+    platform.parameters.FlashOff = 2;
+    platform.fontDirectories = {LUMIDOT_FONT_DIR};
+    platform.mailbox.Publish(Payload(c.text));
+    auto e = std::make_shared<Tsiml>(platform);
+    uint64_t snapshots = 0;
+    platform.onTick = [&](int64_t, const EngineSnapshot&) { ++snapshots; };
+    scheduler.Add(e);
+    scheduler.AdvanceTo(1);  // the first tick lays the text out
+    ASSERT_EQ(snapshots, 1u);
+    EXPECT_GT(e->Work.passes, 0u);
+    EXPECT_GT(e->Work.linesUnpacked, 0u);
+    const TickWork first = e->Work;
+    scheduler.AdvanceTo(int64_t{kTicks} * kTickMs + 1);
+    EXPECT_EQ(snapshots, kTicks + 1u);  // every tick counted and handed on
+    EXPECT_EQ(e->Snapshot.tick, kTicks + 1u);
+    const TickWork& w = e->Work;
+    const uint64_t passes = w.passes - first.passes, lines = w.linesUnpacked - first.linesUnpacked,
+                   pictures = w.pictures - first.pictures, ledLines = w.ledLines - first.ledLines,
+                   texts = w.textCopies - first.textCopies,
+                   paints = w.movingPaints - first.movingPaints;
+    if (!c.flashes && !c.clock && !c.moves) {
+      EXPECT_EQ(w.Total(), first.Total())
+          << passes << " passes, " << lines << " lines, " << pictures << " pictures, " << ledLines
+          << " LED lines, " << texts << " texts";
+      continue;
+    }
+    if (c.flashes) {
+      EXPECT_GE(pictures, 15u);  // a change of phase every two or three ticks
+      EXPECT_EQ(passes + lines + ledLines + texts, 0u);
+    }
+    if (c.clock) {
+      EXPECT_GE(passes, 4u);  // one a second: the seconds change
+      EXPECT_LE(passes, 6u);
+      EXPECT_GT(lines, 0u);
+      EXPECT_GT(pictures, 0u);
+    }
+    if (c.moves) {
+      // The pass beside the section from its start, then none: the section
+      // paints only an area the pass leaves alone.
+      EXPECT_EQ(passes, 1u);
+      EXPECT_GE(paints, kTicks - 2u);
+      EXPECT_GT(lines, 0u);
+      // The section's slot's pixel lines whose LEDs it changed: at most its
+      // 20 a tick, where a whole unpack is 8 slots of 20.
+      EXPECT_LE(lines, kTicks * 20u);
+      EXPECT_GT(ledLines, 0u);
+    }
+    e->Terminate();
+    scheduler.Shutdown();
+  }
+}
+
+// Ticks beside a moving section leave out the layout pass while the pass
+// would write nothing into the section's area: held, tick by tick, against
+// the same sign whose every tick runs the whole pass, unpacks every line and
+// whose moving text paints after each of its column steps, taking its steps
+// in the scheduler's order (those due before a tick first, the one at its
+// instant after it).
+TEST(WorkOnChange, TicksBesideAMovingSectionShowWhatFullTicksShow) {
+  struct Packet {
+    int tick;
+    std::string text;
+  };
+  struct MovingCase {
+    const char* name;
+    DisplayChoices choices;
+    std::vector<Packet> packets;
+  };
+  // clang-format off
+  const MovingCase cases[] = {
+      {"a section after a word, rows below", {"240", "20", "4", true},
+       {{0, "$C1still $C2$MScrolling text across the sign$CR$C1Steady$CR$C3Row three"}}},
+      {"a section in a lower line", {"120", "16", "2", true},
+       {{0, "$C1Upper$CR$C3$Mlower line moving$CRnext"}}},
+      {"the clock beside a section, then new texts", {"120", "16", "2", true},
+       {{0, "$H0 $C3$F1on$F0 $C2$Mclock and section"}, {17, "$C1A$Msecond$CRrow"},
+        {29, "Still now"}}},
+      {"variables beside a section", {"128", "10", "2", true},
+       {{0, "$I0 $Mmoving$CR$I1"}, {6, "$Z0AB"}, {11, "$Z1xyz"}}},
+  };
+  // clang-format on
+  constexpr int kTicks = 45;
+  const LocalDateTime start{2026, 3, 5, 7, 8, 57};
+  for (const MovingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The lean sign: the engine and its moving text on a scheduler.
+    std::vector<EngineSnapshot> lean;
+    {
+      StepScheduler scheduler;
+      VirtualPlatform platform(scheduler, start);
+      platform.choices = c.choices;
+      platform.parameters.Clear = 0;
+      platform.fontDirectories = {LUMIDOT_FONT_DIR};
+      auto e = std::make_shared<Tsiml>(platform);
+      platform.onTick = [&](int64_t, const EngineSnapshot& s) { lean.push_back(s); };
+      scheduler.Add(e);
+      for (int t = 0; t < kTicks; ++t) {
+        for (const Packet& p : c.packets)
+          if (p.tick == t) platform.mailbox.Publish(Payload(p.text));
+        scheduler.AdvanceTo(int64_t{t} * kTickMs + 1);
+      }
+      e->Terminate();
+      scheduler.Shutdown();
+    }
+    // The full sign, driven by hand.
+    std::vector<EngineSnapshot> full;
+    {
+      TestPlatform platform;
+      platform.choices = c.choices;
+      platform.parameters.Clear = 0;
+      platform.fontDirectories = {LUMIDOT_FONT_DIR};
+      auto e = std::make_shared<Tsiml>(platform);
+      ASSERT_TRUE(e->Begin());
+      std::shared_ptr<TNasun> moving;
+      int64_t movingAt = 0;
+      for (int t = 0; t < kTicks; ++t) {
+        const int64_t at = int64_t{t} * kTickMs;
+        while (moving && movingAt < at) {
+          const int next = moving->Step();
+          if (next == kColumnStepMs) moving->PaintStep();
+          if (next == Thread::kStepEnded) moving.reset();
+          movingAt += next;
+        }
+        for (const Packet& p : c.packets)
+          if (p.tick == t) platform.mailbox.Publish(Payload(p.text));
+        platform.clock = AddSeconds(start, at / 1000);
+        const std::size_t started = platform.startedThreads.size();
+        e->TakePacket();
+        e->ReportPending = false;
+        e->LayoutText();
+        e->UnpackPlanes();
+        e->StepFlashPhase();
+        e->TickCount.fetch_add(1);
+        e->TakeSnapshot();
+        e->PhaseTicks = e->PhaseTicks + 1;
+        full.push_back(e->Snapshot);
+        if (platform.startedThreads.size() > started) {
+          moving = std::static_pointer_cast<TNasun>(platform.startedThreads.back());
+          movingAt = at;  // its first step at the tick's instant, after it
+        }
+      }
+      e->TerminateMovingText();
+    }
+    ASSERT_EQ(lean.size(), full.size());
+    for (std::size_t t = 0; t < lean.size(); ++t) {
+      ASSERT_EQ(lean[t].flashPhase, full[t].flashPhase) << "tick " << t;
+      ASSERT_EQ(lean[t].ledsA, full[t].ledsA) << "tick " << t;
+      ASSERT_EQ(lean[t].ledsB, full[t].ledsB) << "tick " << t;
+      ASSERT_EQ(std::memcmp(lean[t].text, full[t].text, sizeof lean[t].text), 0) << "tick " << t;
+      ASSERT_EQ(std::memcmp(lean[t].variables, full[t].variables, sizeof lean[t].variables), 0)
+          << "tick " << t;
+    }
+    EXPECT_NE(lean.front().ledsA, lean.back().ledsA);  // the section moved
+  }
+}
+
+// A pass that writes into a running section's area (here the rest of the
+// row's line, filled with spaces, under a section handed over by hand) is
+// laid out again every tick, as it must overwrite what the section painted;
+// one that leaves the area alone is not.
+TEST(WorkOnChange, APassThatWritesIntoTheSectionsAreaRunsEveryTick) {
+  struct GuardCase {
+    uint8_t slot;
+    bool touched;
+  };
+  const GuardCase cases[] = {{1, true}, {2, false}, {5, false}};
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE("slot " + std::to_string(c.slot));
+    Sign sign({"96", "10", "1", true});  // a one-row sign: the text fills slot 1
+    ASSERT_TRUE(sign.Begin());
+    sign.platform.mailbox.Publish(Payload("$C1AB"));
+    sign.e->Tick();
+    Tsiml& e = *sign.e;
+    {
+      std::lock_guard lock(e.FrameLock);
+      e.Slot = c.slot;
+      e.FirstLine = 0;
+      e.LastLine = 4;
+      e.MoveColumn = 40;
+      const uint8_t text[] = "moving";
+      e.StartMovingText(text, sizeof text - 1);
+    }
+    for (int i = 0; i < 10; ++i) sign.e->Tick();
+    const uint64_t before = e.Work.passes;
+    for (int i = 0; i < 10; ++i) sign.e->Tick();
+    EXPECT_EQ(e.Work.passes - before, c.touched ? 10u : 0u);
+    e.StopMovingText();
+  }
 }
 
 }  // namespace

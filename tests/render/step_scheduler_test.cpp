@@ -34,9 +34,11 @@ struct Body : Thread {
   std::shared_ptr<Thread> starts;
   std::size_t steps = 0;
   bool throws = false;
+  bool waits = false;  // WaitsForTick
 
   void Execute() override {}
   int StepRank() const override { return rank; }
+  bool WaitsForTick() const override { return waits; }
   int Step() override {
     journal.push_back(name + "@" + std::to_string(scheduler.Now()));
     if (throws && steps == 1) throw std::runtime_error("broken glass");
@@ -100,6 +102,41 @@ TEST(StepScheduler, RealTimeRunsLateAndSoonDueStepsTogetherFromNow) {
   s.RunDue(250);  // both late: the next pause counts from now
   EXPECT_EQ(journal.back(), "late@250");
   EXPECT_EQ(s.NextDue(), std::optional<int64_t>(350));
+}
+
+// A body that waits for a tick (a moving text) wakes no real clock: its
+// steps run when the clock wakes for a tick, each at its own pace and in
+// the order of virtual time, so the tick still follows every step due
+// before it and precedes the one at its instant. One that lags beyond the
+// bound goes on from now; one asked to stop wakes the clock for its end.
+TEST(StepScheduler, StepsThatWaitForATickRunAtTheNextWakeUpAtTheirOwnPace) {
+  std::vector<std::string> journal;
+  StepScheduler s;
+  auto tick = std::make_shared<Body>(s, journal, "tick", std::vector<int>(10, 100), 0);
+  auto move = std::make_shared<Body>(s, journal, "move",
+                                     std::vector<int>{100, 25, 25, 25, 25, 25, 25, 25, 25, 25}, 1);
+  move->waits = true;
+  tick->starts = move;
+  s.Add(tick);
+  s.RunDue(0);
+  s.RunDue(100);
+  EXPECT_EQ(s.NextDue(), std::optional<int64_t>(125));
+  EXPECT_EQ(s.NextWake(), std::optional<int64_t>(200));  // the tick's, not the step's
+  journal.clear();
+  s.RunDue(203, 5);  // woken 3 ms late for the tick: due up to 208
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"move@203", "move@203", "move@203", "tick@203", "move@203"}));
+  EXPECT_EQ(s.NextDue(), std::optional<int64_t>(225));   // the steps keep their pace
+  EXPECT_EQ(s.NextWake(), std::optional<int64_t>(303));  // the late tick pauses from now
+  journal.clear();
+  s.RunDue(5000);  // held up for seconds: one step, then on from now
+  EXPECT_EQ(journal, (std::vector<std::string>{"move@5000", "tick@5000"}));
+  EXPECT_EQ(s.NextDue(), std::optional<int64_t>(5025));
+  // Asked to stop, the waiting body is woken for at once.
+  move->Terminate();
+  EXPECT_EQ(s.NextWake(), std::optional<int64_t>(5025));
+  tick->Terminate();
+  s.Shutdown();
 }
 
 TEST(StepScheduler, BodiesEndWhenTheirStepsSayAndAFailingOneIsNamedAndDropped) {

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "MainThreadHandOff.h"
+#include "MainThreadWake.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -101,6 +102,42 @@ TEST(HandOff, ManyWorkersAtOnceEachRunTheirStepOnce) {
   for (auto& t : workers) t.join();
   ASSERT_TRUE(done);
   EXPECT_EQ(counter, kWorkers * kSteps);
+}
+
+// A thread that holds its wake-ups (the live clock over a batch of ticks)
+// leaves the main thread asleep while it posts, and wakes it once when it
+// releases them; a step it waits for meanwhile is run at once, with what it
+// posted before it.
+TEST(HandOff, AThreadHoldingItsWakeUpsWakesTheMainThreadWhenItReleasesThem) {
+  MainThreadHandOff handOff;
+  int ran = 0;  // main thread only
+  std::atomic<int> phase{0};
+  auto worker = std::async(std::launch::async, [&] {
+    MainThreadWake::HoldOnThisThread();
+    for (int i = 0; i < 20; ++i) handOff.Post([&] { ++ran; });
+    int seen = -1;
+    const bool waited = handOff.Run([&] { seen = ran; });  // runs though held
+    phase.store(1);
+    // Posted once the main thread has left the work it was woken for.
+    while (phase.load() != 2) std::this_thread::yield();
+    for (int i = 0; i < 30; ++i) handOff.Post([&] { ++ran; });
+    phase.store(3);
+    while (phase.load() != 4) std::this_thread::yield();
+    MainThreadWake::ReleaseOnThisThread();
+    return waited && seen == 20;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return phase.load() == 1; }));
+  EXPECT_EQ(ran, 20);
+  phase.store(2);
+  while (phase.load() != 3) std::this_thread::yield();
+  // Posted and held: a wake-up sent would be seen by the loop at once.
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 20);
+  phase.store(4);
+  ASSERT_TRUE(WaitUntil([&] { return ran == 50; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_TRUE(worker.get());
 }
 
 }  // namespace

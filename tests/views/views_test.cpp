@@ -9,12 +9,17 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstring>
+#include <map>
+#include <span>
+#include <string>
 
 #include "BlankSnapshot.h"
 #include "HttpFetch.h"
 #include "HttpView.h"
+#include "Packet.h"
 #include "PictureRender.h"
 #include "PngImage.h"
+#include "SignState.h"
 #include "TerminalFrames.h"
 #include "TestPlatform.h"
 #include "Tsiml.h"
@@ -123,6 +128,37 @@ TEST(SignState, KeepsTheMostRecentLogLinesNumbered) {
   EXPECT_EQ(lines.front(), (std::pair<uint64_t, std::string>{2, "b"}));
   EXPECT_EQ(state.LogSince(3).size(), 1u);
   EXPECT_FALSE(state.Latest().has_value());
+}
+
+// The state views read holds, after every tick handed to it, the engine's
+// snapshot of that tick: LEDs, text and variables, whether the engine copied
+// them anew or left them as the tick before had them.
+TEST(SignState, HoldsEveryTicksSnapshotWhateverTheEngineLeftUncopied) {
+  TestPlatform platform;
+  platform.choices = {"96", "10", "1", true};
+  platform.parameters.Clear = 0;
+  auto e = std::make_shared<Tsiml>(platform);
+  ASSERT_TRUE(e->Begin());
+  SignState state;
+  auto packet = [](const std::string& text) {
+    return BuildPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  };
+  const std::map<int, std::string> packets = {
+      {0, "$C1Still $I0"}, {5, "$Z0AB"}, {9, "$C2Other"}, {14, "$Z1xyz"}, {15, "$C3$I1"}};
+  for (int tick = 0; tick < 25; ++tick) {
+    if (const auto p = packets.find(tick); p != packets.end())
+      platform.mailbox.Publish(packet(p->second));
+    e->Tick();
+    state.Update(e->Snapshot);
+    const auto latest = state.Latest();
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->tick, e->Snapshot.tick);
+    EXPECT_EQ(latest->ledsA, e->Snapshot.ledsA) << "tick " << tick;
+    EXPECT_EQ(latest->ledsB, e->Snapshot.ledsB) << "tick " << tick;
+    EXPECT_EQ(std::memcmp(latest->text, e->TextBuffer, sizeof latest->text), 0) << "tick " << tick;
+    EXPECT_EQ(std::memcmp(latest->variables, e->Variables, sizeof latest->variables), 0)
+        << "tick " << tick;
+  }
 }
 
 TEST(PngImage, WritesAFileAReaderCanDecode) {

@@ -25,6 +25,10 @@ void Tsiml::StartMovingText(const uint8_t* text, uint32_t length) {
   std::memcpy(thread->FontImage, FontImage, kFontImageSize - 1);
   std::memcpy(thread->FontOffsets, FontOffsets, sizeof FontOffsets);
   MoveIdle.store(0);
+  ++movingSections_;
+  // The rest of the pass that starts it must not write into its area for a
+  // later tick to leave the pass out.
+  GuardMovingArea(thread.get());
   platform_.StartThread(thread);
 }
 
@@ -42,9 +46,28 @@ void Tsiml::TerminateMovingText() {
   }
   if (!thread) return;
   // Taken under the frame lock: a paint step under way finishes first, and
-  // every later one sees the stop before it writes anything.
+  // every later one sees the stop before it writes anything. The steps
+  // made before the stop are in the frames, as if each had painted.
   std::lock_guard lock(FrameLock);
+  if (thread->PaintDue()) ++Work.movingPaints;
   thread->Terminate();
+}
+
+bool Tsiml::PaintMovingText() {
+  const auto thread = MoveThread();
+  if (!thread || !thread->PaintDue()) return false;
+  ++Work.movingPaints;
+  const TNasun::FrameArea area = thread->PaintArea();
+  movedFirst_ = area.firstLine;
+  movedLast_ = area.empty ? area.firstLine - 1 : area.lastLine;
+  return true;
+}
+
+void Tsiml::GuardMovingArea(const TNasun* section) {
+  MovingArea = {};
+  if (section == nullptr) return;
+  const TNasun::FrameArea a = section->PaintArea();
+  MovingArea = {a.empty, a.shift, a.firstLine, a.lastLine, a.lowByte, a.highByte};
 }
 
 std::shared_ptr<TNasun> Tsiml::MoveThread() {

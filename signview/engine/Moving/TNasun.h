@@ -21,14 +21,24 @@ public:
   void Execute() override;
   std::string Name() const override { return "The moving text"; }
   // The first step and the one after a pass's last column step pause
-  // kPassPauseMs; every other one is a column step of the pass (strip
-  // step, paint step) followed by a kColumnStepMs pause. Ends after a stop
-  // request.
+  // kPassPauseMs; every other one is a column step of the pass (a strip
+  // step) followed by a kColumnStepMs pause. Ends after a stop request.
+  // Nothing reads the frames between two of the engine's ticks, so a step
+  // only shifts the strip; the engine paints it (PaintDue) where it next
+  // reads or overwrites the frames, which shows exactly what a paint after
+  // every step would have left there.
   int Step() override;
   int StepRank() const override { return 1; }  // after the engine's tick
+  // A step changes nothing that anyone reads before the engine's next
+  // tick: a real clock need not wake for it.
+  bool WaitsForTick() const override { return true; }
   // One pass over Text: for every glyph column a strip step, a paint step
   // and a 25 ms pause on this thread. Ends at once after a stop request.
   void RunPass();
+  // Paints the strip when a column step has shifted it since its last
+  // paint, and says whether it did. The caller holds the engine's
+  // FrameLock.
+  bool PaintDue();
   // One column step of the strip: every strip column moves one place to the
   // left and column `column` of the Cell comes in at the right (phase B gets
   // Attr.Paper instead when the section flashes).
@@ -38,6 +48,19 @@ public:
   // FrameLock). Writes nothing once a stop has been asked for, and nothing
   // outside the slot's half lines, whatever the copied fields hold.
   void PaintStep();
+  // PaintStep with the FrameLock held by the caller.
+  void PaintStepLocked();
+
+  // Where PaintStep writes: the bit pair at shift of bytes lowByte ..
+  // highByte of each pixel line firstLine .. lastLine (offsets within a
+  // line); nothing when empty.
+  struct FrameArea {
+    bool empty = true;
+    int shift = 0;
+    int firstLine = 0, lastLine = -1;
+    int lowByte = 0, highByte = -1;
+  };
+  FrameArea PaintArea() const;
   void RasterizeGlyph(uint8_t code);
 
   // Copied from the engine when the section starts.
@@ -63,12 +86,14 @@ private:
   // The pass over Text under way: the glyph at glyph_ (rasterized into
   // Cell once glyphRead_), its next column column_.
   void BeginPass();
-  // Makes the pass's next column step; false when the pass is over.
-  bool NextColumnStep();
+  // Makes the pass's next column step, painted at once or left for
+  // PaintDue; false when the pass is over.
+  bool NextColumnStep(bool paint);
   uint32_t glyph_ = 0;
   uint32_t column_ = 0;
   bool glyphRead_ = false;
-  bool started_ = false;  // Step has made its first pause
+  bool started_ = false;   // Step has made its first pause
+  bool paintDue_ = false;  // the strip moved since its last paint (under FrameLock)
 
   // Bytes per quarter of a strip row: Columns / 4, at most 64.
   uint32_t Quarter() const;
