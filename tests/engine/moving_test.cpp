@@ -473,9 +473,13 @@ TEST(MovingTextThreads, EngineRunsWhileSectionsScrollAndPacketsArrive) {
     threads.Start(e);
 
     for (int i = 0; i < 8; ++i) {
-      const uint64_t tick = e->TickCount.load();
       platform.mailbox.Publish(TextPacket("Text " + std::to_string(i)));
-      WaitUntil([&] { return e->TickCount.load() >= tick + 2; });
+      // Taken once the slot is empty again (a count of ticks is no proof: a
+      // tick may have looked at the slot just before the packet came); the
+      // tick that took it starts the next section before it counts itself.
+      WaitUntil([&] { return !platform.mailbox.Ready(); });
+      const uint64_t taking = e->TickCount.load();
+      WaitUntil([&] { return e->TickCount.load() > taking; });
     }
     const int before = platform.steps.load();
     WaitUntil([&] { return platform.steps.load() >= before + 50; });
