@@ -331,9 +331,14 @@ def small_signs(count, start_target=None, memory_target_mb=None):
         time.sleep(0.5)
     taken = time.monotonic() - sent
     shown = sum(1 for s in signs if s["packets"] == 1 and s["text"] == "Sign %s\x03" % s["name"])
-    time.sleep(2)
-    logged = wall.logged(b"Read String [Hex]:")
-    logged_ok = sum(1 for name in wall.ports if logged.get(name) == 1)
+    # The log lines reach the standard output in batches: wait for them.
+    deadline = time.monotonic() + 60
+    while True:
+        logged = wall.logged(b"Read String [Hex]:")
+        logged_ok = sum(1 for name in wall.ports if logged.get(name) == 1)
+        if logged_ok == count or time.monotonic() >= deadline:
+            break
+        time.sleep(0.5)
     cpu, busy = measure(wall.pid)
     rss, peak = rss_mb(wall.pid), peak_rss_mb(wall.pid)
     row("%d signs 96 x 10 x 1: start (to the start line)" % count, "%.1f s" % start_seconds,
